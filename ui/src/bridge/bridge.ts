@@ -1,0 +1,43 @@
+// The document's only door to the host. The host injects
+// `window.__ZENLARK_BRIDGE__` before any of our scripts run; in a plain
+// browser it is absent and every caller falls back on its own.
+
+export interface BridgeChannel {
+  readonly id: number;
+}
+
+export interface ZenlarkBridge {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  Channel: new (onmessage: (message: unknown) => void) => BridgeChannel;
+}
+
+declare global {
+  interface Window {
+    __ZENLARK_BRIDGE__?: ZenlarkBridge;
+  }
+}
+
+export class BridgeUnavailableError extends Error {
+  constructor(command: string) {
+    super(`bridge unavailable: ${command}`);
+    this.name = "BridgeUnavailableError";
+  }
+}
+
+export function hasBridge(): boolean {
+  return typeof window !== "undefined" && window.__ZENLARK_BRIDGE__ !== undefined;
+}
+
+/** Sends one request to the host; rejects with the host's error text. */
+export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const bridge = window.__ZENLARK_BRIDGE__;
+  if (!bridge) throw new BridgeUnavailableError(command);
+  return (await bridge.invoke(command, args)) as T;
+}
+
+/** A channel whose messages reach `onmessage` strictly in the host's order. */
+export function createChannel<T>(onmessage: (message: T) => void): BridgeChannel {
+  const bridge = window.__ZENLARK_BRIDGE__;
+  if (!bridge) throw new BridgeUnavailableError("channel");
+  return new bridge.Channel((message) => onmessage(message as T));
+}

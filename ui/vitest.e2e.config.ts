@@ -1,0 +1,13 @@
+import { defineConfig } from "vitest/config";
+
+// End-to-end flows start real processes (Gateway, Chromium, the host under
+// Xvfb); they run one file at a time so two suites never fight for the CPU.
+export default defineConfig({
+  test: {
+    include: ["e2e/**/*.e2e.ts"],
+    environment: "node",
+    fileParallelism: false,
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+  },
+});
