@@ -1,12 +1,27 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "../../assets/theme.css";
+import "./components/components.css";
+import { App } from "./App";
+import { initLocalSettings } from "./frame/local-settings";
+import { applyTheme, initPreferencesStore, usePreferencesStore } from "./frame/preferences-store";
+import { initSessionStore } from "./frame/session-store";
 
-function App() {
-  return <main>Zenlark</main>;
+async function start(): Promise<void> {
+  try {
+    await initLocalSettings();
+  } catch (error) {
+    // Without the snapshot every key reads as missing; the window still opens.
+    console.error("[App] loading settings failed:", error);
+  }
+  initPreferencesStore();
+  applyTheme(usePreferencesStore.getState().theme);
+  await initSessionStore();
+  createRoot(document.getElementById("root")!).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
 }
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void start();

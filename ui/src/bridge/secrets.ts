@@ -1,0 +1,15 @@
+// The host's protected secret storage ("secrets" namespace).
+import { invoke } from "./bridge";
+
+export async function secretGet(name: string): Promise<string | null> {
+  const value = await invoke<string | null>("plugin:secrets|get", { name });
+  return typeof value === "string" ? value : null;
+}
+
+export async function secretSet(name: string, value: string): Promise<void> {
+  await invoke<null>("plugin:secrets|set", { name, value });
+}
+
+export async function secretDelete(name: string): Promise<void> {
+  await invoke<null>("plugin:secrets|delete", { name });
+}

@@ -1,0 +1,10 @@
+export { Badge, type BadgeVariant } from "./Badge";
+export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
+export { Card, type CardProps } from "./Card";
+export { EmptyState, type EmptyStateProps } from "./EmptyState";
+export { Input, type InputProps } from "./Input";
+export { Menu, type MenuEntry, type MenuProps } from "./Menu";
+export { Modal, type ModalProps } from "./Modal";
+export { SearchInput, type SearchInputProps } from "./SearchInput";
+export { Select, type SelectOption, type SelectProps } from "./Select";
+export { Toggle, type ToggleProps } from "./Toggle";
