@@ -232,5 +232,3 @@ export function createChatStore(settings: LocalSettings = localSettings) {
 }
 
 export type ChatStore = ReturnType<typeof createChatStore>;
-
-export const useChatStore = createChatStore();
