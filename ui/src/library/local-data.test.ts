@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
 import { readConnection, writeConnection } from "../connectors/connection-store";
 import { useSessionStore } from "../frame/session-store";
 import { useTabsStore } from "../frame/tabs-store";
@@ -12,7 +12,7 @@ import {
 import { startRoutedGateway, type Route } from "./testing/routed-gateway";
 
 let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
-let warn: ReturnType<typeof vi.spyOn>;
+let warn: MockInstance<typeof console.warn>;
 
 async function withGateway(routes: Record<string, Route>) {
   gateway = await startRoutedGateway(routes);
