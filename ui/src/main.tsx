@@ -2,7 +2,6 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../assets/theme.css";
 import "./components/components.css";
-import { App } from "./App";
 import { initLocalSettings } from "./frame/local-settings";
 import { applyTheme, initPreferencesStore, usePreferencesStore } from "./frame/preferences-store";
 import { initSessionStore } from "./frame/session-store";
@@ -17,6 +16,8 @@ async function start(): Promise<void> {
   initPreferencesStore();
   applyTheme(usePreferencesStore.getState().theme);
   await initSessionStore();
+  // Loaded only now: some stores read their keys when their module loads.
+  const { App } = await import("./App");
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
       <App />

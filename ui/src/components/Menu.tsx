@@ -66,6 +66,9 @@ export function Menu({ entries, label, onClose, className, style, header, autoFo
             role="menuitem"
             tabIndex={-1}
             className={`zl-menu-item${entry.danger ? " zl-menu-item-danger" : ""}`}
+            // Keeps the focus (and so the selection) where it was, which the
+            // editing commands act on.
+            onMouseDown={(e) => e.preventDefault()}
             onClick={() => {
               onClose();
               entry.onSelect();

@@ -89,3 +89,8 @@ export const useTabsStore = create<TabsState>()((set, get) => ({
 export function displayOrder(tabs: Tab[]): Tab[] {
   return [...tabs.filter((t) => t.pinned), ...tabs.filter((t) => !t.pinned)];
 }
+
+/** Opens a feature in a new closable tab, the way every caller does. */
+export function openTab(type: string, title: string, data?: Record<string, unknown>): string {
+  return useTabsStore.getState().addTab({ type, title, closable: true, ...(data ? { data } : {}) });
+}

@@ -23,7 +23,6 @@ interface Registry {
   webTab: WebTab | null;
   overlays: ComponentType[];
   settingsCards: ComponentType[];
-  chatBinding: ChatBinding | null;
 }
 
 export const useRegistry = create<Registry>()(() => ({
@@ -33,7 +32,6 @@ export const useRegistry = create<Registry>()(() => ({
   webTab: null,
   overlays: [],
   settingsCards: [],
-  chatBinding: null,
 }));
 
 export function registerView(tabType: string, view: TabView): void {
@@ -65,20 +63,4 @@ export function registerFrameOverlay(overlay: ComponentType): void {
 /** Extra cards of the Settings view, between "Workspace identity" and "About". */
 export function registerSettingsCard(card: ComponentType): void {
   useRegistry.setState((r) => ({ settingsCards: [...r.settingsCards, card] }));
-}
-
-/**
- * What the frame needs of the chat: the status bar's model and message
- * count, and File › New Chat. The chat registers it with its store;
- * `subscribe` must call back whenever the model or the messages change.
- */
-export interface ChatBinding {
-  getModel(): string;
-  getMessageCount(): number;
-  subscribe(onChange: () => void): () => void;
-  newConversation(): void;
-}
-
-export function registerChatBinding(binding: ChatBinding): void {
-  useRegistry.setState({ chatBinding: binding });
 }

@@ -1,0 +1,32 @@
+import { useState } from "react";
+import { TabBar } from "../tabs/TabBar";
+import { TabHost } from "../tabs/TabHost";
+import { useRegistry } from "../view-registry";
+import { AboutDialog } from "./AboutDialog";
+import { Navigation } from "./Navigation";
+import { StatusBar } from "./StatusBar";
+import { TitleBar } from "./TitleBar";
+
+export function MainFrame() {
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const ChatPanel = useRegistry((r) => r.chatPanel);
+  const overlays = useRegistry((r) => r.overlays);
+  return (
+    <div className="zl-frame">
+      <TitleBar onAbout={() => setAboutOpen(true)} />
+      <div className="zl-frame-body">
+        <Navigation />
+        <main className="zl-main">
+          <TabBar />
+          <TabHost />
+          {ChatPanel && <ChatPanel />}
+        </main>
+      </div>
+      <StatusBar />
+      <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      {overlays.map((Overlay, i) => (
+        <Overlay key={i} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,139 @@
+import { Minus, Square, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { Menu, SearchInput } from "../../components";
+import { ProductMark } from "../brand";
+import { usePreferencesStore } from "../preferences-store";
+import { useSearchStore } from "../search-store";
+import { buildMenus } from "./menus";
+import { UserMenu } from "./UserMenu";
+import {
+  closeWindow,
+  minimizeWindow,
+  startWindowDrag,
+  toggleMaximizeWindow,
+} from "./window-actions";
+
+export function TitleBar({ onAbout }: { onAbout(): void }) {
+  const theme = usePreferencesStore((s) => s.theme);
+  const query = useSearchStore((s) => s.query);
+  const setQuery = useSearchStore((s) => s.setQuery);
+  const [openMenu, setOpenMenu] = useState<string | null>(null);
+  const [keyboardOpened, setKeyboardOpened] = useState(false);
+  const left = useRef<HTMLDivElement>(null);
+  const menus = buildMenus(theme, onAbout);
+
+  useEffect(() => {
+    if (!openMenu) return;
+    const onPress = (e: MouseEvent) => {
+      if (!left.current?.contains(e.target as Node)) setOpenMenu(null);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [openMenu]);
+
+  const focusTitle = (index: number) => {
+    const titles = left.current?.querySelectorAll<HTMLElement>(".zl-menubar-title");
+    if (!titles?.length) return;
+    titles[(index + titles.length) % titles.length].focus();
+  };
+
+  return (
+    <header className="zl-titlebar">
+      <div className="zl-titlebar-left" ref={left}>
+        <div className="zl-brand">
+          <ProductMark size={18} />
+          <span className="zl-brand-name">Zenlark</span>
+        </div>
+        <div className="zl-menubar" role="menubar" aria-label="Main menu">
+          {menus.map((menu, index) => (
+            <div key={menu.title} className="zl-menubar-entry">
+              <button
+                type="button"
+                role="menuitem"
+                aria-haspopup="menu"
+                aria-expanded={openMenu === menu.title}
+                className={`zl-menubar-title${openMenu === menu.title ? " zl-menubar-title-open" : ""}`}
+                onClick={(e) => {
+                  setKeyboardOpened(e.detail === 0);
+                  setOpenMenu(openMenu === menu.title ? null : menu.title);
+                }}
+                onMouseEnter={() => {
+                  if (openMenu && openMenu !== menu.title) setOpenMenu(menu.title);
+                }}
+                onKeyDown={(e) => {
+                  if (e.key === "ArrowRight") focusTitle(index + 1);
+                  else if (e.key === "ArrowLeft") focusTitle(index - 1);
+                  else if (e.key === "ArrowDown") {
+                    setKeyboardOpened(true);
+                    setOpenMenu(menu.title);
+                  } else return;
+                  e.preventDefault();
+                }}
+              >
+                {menu.title}
+              </button>
+              {openMenu === menu.title && (
+                <Menu
+                  label={menu.title}
+                  entries={menu.entries}
+                  autoFocus={keyboardOpened}
+                  className="zl-menubar-menu"
+                  onClose={() => {
+                    setOpenMenu(null);
+                    if (keyboardOpened) focusTitle(index);
+                  }}
+                />
+              )}
+            </div>
+          ))}
+        </div>
+      </div>
+      <div
+        className="zl-drag-region"
+        data-drag-region=""
+        onMouseDown={(e) => {
+          if (e.button === 0) void startWindowDrag();
+        }}
+      />
+      <div className="zl-titlebar-right">
+        <SearchInput
+          className="zl-titlebar-search"
+          value={query}
+          onChange={setQuery}
+          onClear={() => setQuery("")}
+          placeholder="Search..."
+        />
+        <UserMenu />
+        <div className="zl-window-buttons">
+          <button
+            type="button"
+            className="zl-window-btn"
+            title="Minimize"
+            aria-label="Minimize"
+            onClick={() => void minimizeWindow()}
+          >
+            <Minus size={14} aria-hidden="true" />
+          </button>
+          <button
+            type="button"
+            className="zl-window-btn"
+            title="Maximize"
+            aria-label="Maximize"
+            onClick={() => void toggleMaximizeWindow()}
+          >
+            <Square size={11} aria-hidden="true" />
+          </button>
+          <button
+            type="button"
+            className="zl-window-btn zl-window-btn-close"
+            title="Close"
+            aria-label="Close"
+            onClick={() => void closeWindow()}
+          >
+            <X size={15} aria-hidden="true" />
+          </button>
+        </div>
+      </div>
+    </header>
+  );
+}

@@ -1,0 +1,55 @@
+import { LayoutGrid } from "lucide-react";
+import { EmptyState } from "../../components";
+import { useTabsStore } from "../tabs-store";
+import { useRegistry } from "../view-registry";
+import { ErrorBoundary } from "./ErrorBoundary";
+
+/** Shows only the active tab's view; web tabs live on for every open web tab. */
+export function TabHost() {
+  const tabs = useTabsStore((s) => s.tabs);
+  const activeTabId = useTabsStore((s) => s.activeTabId);
+  const views = useRegistry((r) => r.views);
+  const WebTab = useRegistry((r) => r.webTab);
+  const active = tabs.find((t) => t.id === activeTabId);
+
+  let content;
+  if (!active) {
+    content = (
+      <EmptyState
+        icon={<LayoutGrid size={22} />}
+        title="No tab selected"
+        description="Open a tab from the sidebar or click +"
+      />
+    );
+  } else if (active.type !== "webview") {
+    const View = views[active.type];
+    content = (
+      // A fresh boundary per tab id: switching tabs never inherits an error.
+      <ErrorBoundary key={active.id}>
+        {View ? <View tab={active} /> : <EmptyState title="Unknown tab type" />}
+      </ErrorBoundary>
+    );
+  }
+
+  return (
+    <div
+      className="zl-tabhost"
+      role="tabpanel"
+      aria-labelledby={active ? `tab-${active.id}` : undefined}
+    >
+      {content}
+      {WebTab &&
+        tabs
+          .filter((t) => t.type === "webview" && typeof t.data?.url === "string" && t.data.url)
+          .map((t) => (
+            <WebTab
+              key={t.id}
+              tabId={t.id}
+              url={t.data!.url as string}
+              title={t.title}
+              active={t.id === activeTabId}
+            />
+          ))}
+    </div>
+  );
+}
