@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { createElement, useState } from "react";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../view-registry";
@@ -19,14 +19,12 @@ export function MainFrame() {
         <main className="zl-main">
           <TabBar />
           <TabHost />
-          {ChatPanel && <ChatPanel />}
+          {ChatPanel && createElement(ChatPanel)}
         </main>
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
-      {overlays.map((Overlay, i) => (
-        <Overlay key={i} />
-      ))}
+      {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
     </div>
   );
 }
