@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 import spec from "commonmark-spec";
 import { IncrementalMarkdown } from "./incremental";
 import { createMarkdown } from "./markdown";
@@ -65,7 +64,7 @@ describe("IncrementalMarkdown", () => {
   });
 
   it("renders every CommonMark example as a full render would, at every character", () => {
-    for (const example of (spec as { tests: { markdown: string }[] }).tests) {
+    for (const example of spec.tests) {
       const text = example.markdown.replace(/→/g, "\t");
       const inc = new IncrementalMarkdown(md);
       for (let i = 1; i <= text.length; i++) {

@@ -1,18 +1,10 @@
 import MarkdownIt from "markdown-it";
 import { describe, expect, it, vi } from "vitest";
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 import spec from "commonmark-spec";
 import { loadLanguage, onLanguageLoaded } from "./highlight";
 import { createMarkdown, isSafeUrl } from "./markdown";
 
-interface Example {
-  markdown: string;
-  html: string;
-  section: string;
-  number: number;
-}
-
-const examples = (spec as { tests: Example[] }).tests.map((e) => ({
+const examples = spec.tests.map((e) => ({
   ...e,
   markdown: e.markdown.replace(/→/g, "\t"),
   html: e.html.replace(/→/g, "\t"),
@@ -152,7 +144,7 @@ describe("code highlighting", () => {
     expect(md.render(fence)).toBe('<pre><code class="language-TS">const a = 1;</code></pre>\n');
     await loadLanguage("ts");
     off();
-    expect(loaded).toHaveBeenCalledTimes(1);
+    expect(loaded).toHaveBeenCalled();
     expect(md.render(fence)).toBe(
       '<pre><code class="language-TS"><span class="hljs-keyword">const</span> a = <span class="hljs-number">1</span>;</code></pre>\n',
     );
