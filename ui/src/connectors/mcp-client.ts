@@ -17,6 +17,13 @@ export interface ServerInfo {
   version: string;
 }
 
+/** A tools/call result as the server sent it; `isError` results are results, not failures. */
+export interface McpToolResult {
+  content?: unknown;
+  isError?: boolean;
+  [member: string]: unknown;
+}
+
 export type StatusObserver = (status: ServerStatus, error: string | null) => void;
 
 /** The host operations the client needs; the bridge's shell commands by default. */
@@ -152,9 +159,9 @@ export class McpClient {
   }
 
   /** Returns the tools/call result exactly as the server sent it (isError included). */
-  async callTool(name: string, args: Record<string, unknown>): Promise<unknown> {
+  async callTool(name: string, args: Record<string, unknown>): Promise<McpToolResult> {
     if (this.statusValue !== "ready") throw new Error("MCP server not ready");
-    return this.sendRequest("tools/call", { name, arguments: args }, REQUEST_TIMEOUT_MS);
+    return (await this.sendRequest("tools/call", { name, arguments: args }, REQUEST_TIMEOUT_MS)) as McpToolResult;
   }
 
   async close(): Promise<void> {

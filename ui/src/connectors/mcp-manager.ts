@@ -7,6 +7,7 @@ import {
   bridgeProcessPort,
   McpClient,
   type McpTool,
+  type McpToolResult,
   type ProcessPort,
   type ServerInfo,
   type ServerStatus,
@@ -151,7 +152,7 @@ export class McpManager {
     return definitions;
   }
 
-  async callTool(namespacedName: string, args: Record<string, unknown>): Promise<unknown> {
+  async callTool(namespacedName: string, args: Record<string, unknown>): Promise<McpToolResult> {
     if (!namespacedName.includes(TOOL_SEPARATOR)) {
       throw new Error(`Invalid namespaced tool name: ${namespacedName}`);
     }

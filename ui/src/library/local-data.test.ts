@@ -254,15 +254,13 @@ describe("optimistic changes", () => {
       "POST /tools": { data: { id: "gw-tool", created_at: "2026-02-02T00:00:00.000Z" } },
     });
     const store = createLibraryStore();
-    const tool = store
-      .getState()
-      .addTool({
-        name: "Files",
-        toolType: "mcp_stdio",
-        color: "#6B7280",
-        letter: "F",
-        connected: true,
-      });
+    const tool = store.getState().addTool({
+      name: "Files",
+      toolType: "mcp_stdio",
+      color: "#6B7280",
+      letter: "F",
+      connected: true,
+    });
 
     expect(tool.id).toMatch(
       /^tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
@@ -290,21 +288,17 @@ describe("optimistic changes", () => {
   it("an assistant created from an editor tab keeps that tab and its webhook secret on the new id", async () => {
     await withGateway({ "POST /assistants": { data: { id: "gw-a" } } });
     const store = createLibraryStore();
-    const created = store
-      .getState()
-      .addAssistant({
-        ...assistantFields,
-        trigger: "webhook",
-        triggerConfig: { secret: "s3cret" },
-      });
-    const tabId = useTabsStore
-      .getState()
-      .addTab({
-        type: "assistant",
-        title: "Triage",
-        closable: true,
-        data: { assistantId: created.id },
-      });
+    const created = store.getState().addAssistant({
+      ...assistantFields,
+      trigger: "webhook",
+      triggerConfig: { secret: "s3cret" },
+    });
+    const tabId = useTabsStore.getState().addTab({
+      type: "assistant",
+      title: "Triage",
+      closable: true,
+      data: { assistantId: created.id },
+    });
 
     expect(created).toMatchObject({ selectedTools: [], runCount: 0 });
     expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("s3cret");
@@ -393,22 +387,18 @@ describe("optimistic changes", () => {
       "PUT /assistants/a1": { data: {} },
     });
     const store = createLibraryStore();
-    store
-      .getState()
-      .updateSkill("s1", {
-        name: "",
-        category: "ops",
-        systemPrompt: "New prompt",
-        tier: "premium",
-      });
-    store
-      .getState()
-      .updateAssistant("a1", {
-        status: "paused",
-        selectedTools: ["t1"],
-        trigger: "email",
-        runCount: 3,
-      });
+    store.getState().updateSkill("s1", {
+      name: "",
+      category: "ops",
+      systemPrompt: "New prompt",
+      tier: "premium",
+    });
+    store.getState().updateAssistant("a1", {
+      status: "paused",
+      selectedTools: ["t1"],
+      trigger: "email",
+      runCount: 3,
+    });
     store.getState().updateAssistant("a1", { runCount: 4, lastRunStatus: "success" }); // local-only fields: nothing sent
     await vi.waitFor(() => expect(gateway.requests).toHaveLength(4));
     await new Promise((r) => setTimeout(r, 50));

@@ -34,6 +34,15 @@ export const LIBRARY_KEYS = {
 
 const WEBHOOK_SECRET_PREFIX = "zenlark_webhook_secret_";
 
+// Temporary ids already replaced by the Gateway's, so that a view holding
+// the old one (a selection, a tab's data) still finds its record.
+const replacedIds = new Map<string, string>();
+
+/** The id a record carries now: the Gateway's id for a replaced temporary one. */
+export function currentId(id: string): string {
+  return replacedIds.get(id) ?? id;
+}
+
 type Lists = { skills: Skill[]; assistants: Assistant[]; automations: Automation[]; tools: Tool[] };
 type Kind = keyof Lists;
 
@@ -157,6 +166,7 @@ export function createLibraryStore() {
       const updated = list.map((r) =>
         r.id !== tmpId ? r : createdAt ? { ...r, id: newId, createdAt } : { ...r, id: newId },
       );
+      replacedIds.set(tmpId, newId);
       commit(kind, updated as Lists[K]);
       return newId;
     }
