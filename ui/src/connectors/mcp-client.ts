@@ -161,7 +161,11 @@ export class McpClient {
   /** Returns the tools/call result exactly as the server sent it (isError included). */
   async callTool(name: string, args: Record<string, unknown>): Promise<McpToolResult> {
     if (this.statusValue !== "ready") throw new Error("MCP server not ready");
-    return (await this.sendRequest("tools/call", { name, arguments: args }, REQUEST_TIMEOUT_MS)) as McpToolResult;
+    return (await this.sendRequest(
+      "tools/call",
+      { name, arguments: args },
+      REQUEST_TIMEOUT_MS,
+    )) as McpToolResult;
   }
 
   async close(): Promise<void> {
