@@ -19,23 +19,23 @@ class HostWindow implements AppWindow {
   constructor(readonly label: string) {}
 
   private async call(command: string): Promise<void> {
-    await invoke<null>(`plugin:window|${command}`, { label: this.label });
+    await invoke<null>(command, { label: this.label });
   }
 
   minimize() {
-    return this.call("minimize");
+    return this.call("plugin:window|minimize");
   }
   toggleMaximize() {
-    return this.call("toggle_maximize");
+    return this.call("plugin:window|toggle_maximize");
   }
   destroy() {
-    return this.call("destroy");
+    return this.call("plugin:window|destroy");
   }
   close() {
-    return this.call("close");
+    return this.call("plugin:window|close");
   }
   startDragging() {
-    return this.call("start_dragging");
+    return this.call("plugin:window|start_dragging");
   }
 }
 

@@ -16,12 +16,12 @@ export async function checkForUpdates(): Promise<void> {
 }
 
 /** Starts the schedule when the host is present; returns the stop function. */
-export function scheduleUpdateChecks(): () => void {
+export function scheduleUpdateChecks(check: () => Promise<void> = checkForUpdates): () => void {
   if (!hasBridge()) return () => {};
   let interval: ReturnType<typeof setInterval> | undefined;
   const first = setTimeout(() => {
-    void checkForUpdates();
-    interval = setInterval(() => void checkForUpdates(), CHECK_INTERVAL_MS);
+    void check();
+    interval = setInterval(() => void check(), CHECK_INTERVAL_MS);
   }, FIRST_CHECK_MS);
   return () => {
     clearTimeout(first);
