@@ -1,0 +1,64 @@
+// Injected at document start into every web view of the host, top frame only.
+// The host prepends `const __zenlarkInit = { label, defaults };`.
+(() => {
+  if (window.__ZENLARK_BRIDGE__) return;
+  const endpoint = "zenlark://ipc/";
+  const channels = new Map();
+  // A random base keeps a reloaded page from receiving a stale channel's messages.
+  let nextChannelId = 1 + (crypto.getRandomValues(new Uint32Array(1))[0] >>> 8);
+
+  class Channel {
+    #next = 0;
+    #pending = new Map();
+    #endIndex = null;
+
+    constructor(onmessage = () => {}) {
+      this.id = nextChannelId++;
+      this.onmessage = onmessage;
+      channels.set(this.id, this);
+    }
+
+    toJSON() {
+      return "__CHANNEL__:" + this.id;
+    }
+
+    // Holds back early messages so the handler sees them strictly in index order.
+    _receive(envelope) {
+      if (envelope.end) this.#endIndex = envelope.index;
+      else if (envelope.index >= this.#next) this.#pending.set(envelope.index, envelope.message);
+      while (this.#pending.has(this.#next)) {
+        const message = this.#pending.get(this.#next);
+        this.#pending.delete(this.#next);
+        this.#next += 1;
+        try {
+          this.onmessage(message);
+        } catch (error) {
+          console.error("[bridge] channel handler failed", error);
+        }
+      }
+      if (this.#endIndex !== null && this.#next >= this.#endIndex) channels.delete(this.id);
+    }
+  }
+
+  async function invoke(command, args = {}) {
+    const response = await fetch(endpoint + encodeURIComponent(command), {
+      method: "POST",
+      headers: { "Content-Type": "text/plain" },
+      body: JSON.stringify(args ?? {}),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(text || `${command} failed`);
+    return text === "" ? null : JSON.parse(text);
+  }
+
+  const bridge = Object.freeze({
+    invoke,
+    Channel,
+    label: __zenlarkInit.label,
+    __deliver(id, envelope) {
+      channels.get(id)?._receive(envelope);
+    },
+  });
+  Object.defineProperty(window, "__ZENLARK_BRIDGE__", { value: bridge, enumerable: false });
+  window.__ZENLARK_DEFAULTS__ = __zenlarkInit.defaults;
+})();

@@ -1,0 +1,20 @@
+#include "bridge/channel.hpp"
+
+namespace zenlark {
+
+void Channel::send(nlohmann::json message) {
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_sink(m_id, {{"index", m_next_index++}, {"message", std::move(message)}});
+}
+
+void Channel::end() {
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_sink(m_id, {{"index", m_next_index}, {"end", true}});
+}
+
+} // namespace zenlark

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace zenlark {
+
+// What the document may ask of the host, loaded once from the build's data file.
+struct PermissionSet {
+    std::set<std::string, std::less<>> commands;
+    std::map<std::string, std::vector<std::string>, std::less<>> program_scopes;
+    std::string open_pattern;
+    std::regex open_expression;
+};
+
+// Throws std::runtime_error on malformed data: a broken permission file is a build fault.
+PermissionSet parse_permission_set(std::string_view json_text);
+
+// Who sent a request, as established by the platform layer (never by the request itself).
+struct Sender {
+    std::string webview_label; // empty when the web view is not one of ours
+    std::string origin;        // the Origin header; empty when the request carried none
+};
+
+// The one gate for every bridge request. `trusted_origin` is our document's origin
+// (the embedded scheme, or the dev server's origin in a development run).
+Result<> check_request(const PermissionSet& permissions, std::string_view trusted_origin,
+                       std::string_view command, const nlohmann::json& args, const Sender& sender);
+
+bool is_bridge_label(std::string_view label);
+
+} // namespace zenlark

@@ -1,0 +1,139 @@
+#include "platform/gtk/gtk_app.hpp"
+
+#include <gtk/gtk.h>
+#include <stdexcept>
+#include <webkit2/webkit2.h>
+
+#include "bridge/router.hpp"
+#include "platform/gtk/gtk_main_thread.hpp"
+#include "platform/gtk/gtk_webviews.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace zenlark {
+
+namespace {
+
+class GtkAppControl final : public AppControl {
+  public:
+    explicit GtkAppControl(RunOutcome& outcome) : m_outcome(outcome) {}
+
+    void exit(int code) override {
+        m_outcome.exit_code = code;
+        gtk_main_quit();
+    }
+    void restart() override {
+        m_outcome.after = AfterExit::Restart;
+        gtk_main_quit();
+    }
+    Result<> open_external(const std::string& address) override {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+            std::string message = error ? error->message : "no handler for this address";
+            g_clear_error(&error);
+            return Error{"cannot open " + address + ": " + message};
+        }
+        return success();
+    }
+
+  private:
+    RunOutcome& m_outcome;
+};
+
+struct AutomationTarget {
+    WebKitWebView* view = nullptr;
+    const AppIdentity* identity = nullptr;
+};
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<AutomationTarget*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* target = static_cast<AutomationTarget*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(target->identity->product_name).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+struct WindowLife {
+    bool alive = true;
+};
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+    static_cast<WindowLife*>(data)->alive = false;
+    gtk_main_quit();
+}
+
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+} // namespace
+
+RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plugin>>& plugins,
+                        int& argc, char**& argv) {
+    if (!gtk_init_check(&argc, &argv))
+        throw std::runtime_error("cannot open a display");
+
+    RunOutcome outcome;
+    GtkMainThread main_thread;
+    Router router(context.permissions, context.trusted_origin);
+    GtkAppControl app(outcome);
+
+    std::unique_ptr<WebKitWebContext, GObjectRelease> web_context(webkit_web_context_new());
+    if (!web_context)
+        throw std::runtime_error("cannot create the web context");
+    AutomationTarget automation{nullptr, &context.identity};
+    if (context.options.automation) {
+        webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
+        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         &automation);
+    }
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* overlay = gtk_overlay_new();
+    GtkWidget* layer = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window), overlay);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), layer);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), layer, TRUE);
+
+    GtkWindowControl window_control(GTK_WINDOW(window), context.window);
+    GtkWebviews webviews(context, main_thread, router, web_context.get(), GTK_FIXED(layer));
+    HostServices services{
+        context,
+        router,
+        main_thread,
+        window_control,
+        webviews,
+        app,
+        [&webviews](std::string script) { webviews.add_init_script(std::move(script)); }};
+    for (auto& plugin : plugins)
+        plugin->attach(services);
+
+    WebKitWebView* main_view = webviews.create_main();
+    if (!main_view)
+        throw std::runtime_error("cannot create the web view");
+    automation.view = main_view;
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(main_view));
+    window_control.track_pointer(GTK_WIDGET(main_view));
+    WindowLife life;
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &life);
+
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+    gtk_main();
+
+    // Children and worker threads end before the web views they report to.
+    for (auto it = plugins.rbegin(); it != plugins.rend(); ++it)
+        (*it)->shutdown();
+    if (life.alive) {
+        g_signal_handlers_disconnect_by_data(window, &life);
+        gtk_widget_destroy(window);
+    }
+    return outcome;
+}
+
+} // namespace zenlark

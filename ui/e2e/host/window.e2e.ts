@@ -1,0 +1,82 @@
+// The real host window under X, driven through WebKitWebDriver.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHostWindow, type HostWindow } from "../harness/host-window";
+
+let host: HostWindow;
+
+beforeAll(async () => {
+  host = await startHostWindow();
+});
+
+afterAll(async () => {
+  await host?.close();
+});
+
+const invoke = (command: string, args: Record<string, unknown> = {}) =>
+  host.executeAsync<{ ok: boolean; value?: unknown; error?: string }>(
+    `const [command, args, done] = arguments;
+     window.__ZENLARK_BRIDGE__.invoke(command, args).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error.message ?? error) }));`,
+    [command, args],
+  );
+
+describe("host window", () => {
+  it("shows the embedded document with the bridge and defaults injected", async () => {
+    const page = await host.execute<{
+      url: string;
+      title: string;
+      bridge: boolean;
+      gateway: string;
+      label: string;
+    }>(
+      `return { url: location.href, title: document.title,
+                bridge: typeof window.__ZENLARK_BRIDGE__?.invoke === "function",
+                gateway: window.__ZENLARK_DEFAULTS__?.gatewayUrl,
+                label: window.__ZENLARK_BRIDGE__?.label };`,
+    );
+    expect(page).toEqual({
+      url: "zenlark://app/index.html",
+      title: "Zenlark",
+      bridge: true,
+      gateway: "http://127.0.0.1:8787",
+      label: "main",
+    });
+  });
+
+  it("answers allowed window commands and refuses the rest", async () => {
+    expect(await invoke("plugin:window|title", { label: "main" })).toEqual({
+      ok: true,
+      value: "Zenlark",
+    });
+    expect(await invoke("plugin:window|is_decorated", { label: "main" })).toEqual({
+      ok: true,
+      value: false,
+    });
+    const show = await invoke("plugin:window|show", { label: "main" });
+    expect(show.ok).toBe(false);
+    expect(show.error).toMatch(/not allowed/);
+    const zoom = await invoke("plugin:webview|set_webview_zoom", { label: "main", value: 2 });
+    expect(zoom.ok).toBe(false);
+    const tray = await invoke("plugin:tray|new", {});
+    expect(tray.error).toMatch(/not available on this platform/);
+  });
+
+  it("opens centred at 1280 x 800 and cannot be made smaller than 900 x 600", async () => {
+    const rect = await host.windowRect();
+    expect(rect.width).toBe(1280);
+    expect(rect.height).toBe(800);
+    expect(rect.x).toBe((1920 - 1280) / 2);
+    expect(rect.y).toBe((1080 - 800) / 2);
+    const shrunk = await host.setWindowRect({ width: 400, height: 300 });
+    expect(shrunk.width).toBe(900);
+    expect(shrunk.height).toBe(600);
+    await invoke("plugin:window|set_size", {
+      label: "main",
+      value: { Logical: { width: 500, height: 500 } },
+    });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const size = await invoke("plugin:window|inner_size", { label: "main" });
+    expect(size.value).toEqual({ width: 900, height: 600 });
+  });
+});
