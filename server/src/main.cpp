@@ -1,6 +1,176 @@
-#include <cstdio>
+#include "config.hpp"
+#include "http/server.hpp"
+#include "store/accounts.hpp"
+#include "store/store.hpp"
+#include "util/crypto.hpp"
 
-int main() {
-    std::puts("zenlark-gateway");
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage:\n"
+    "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR]\n"
+    "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
+    "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n";
+
+struct Arguments {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+};
+
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.rfind("--", 0) == 0) {
+            auto eq = word.find('=');
+            if (eq != std::string::npos) {
+                args.options[word.substr(2, eq - 2)] = word.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                args.options[word.substr(2)] = argv[++i];
+            } else {
+                std::cerr << "missing value for " << word << "\n";
+                return std::nullopt;
+            }
+        } else {
+            args.words.push_back(word);
+        }
+    }
+    return args;
+}
+
+bool check_options(const Arguments& args, std::initializer_list<std::string> allowed) {
+    for (const auto& [name, _] : args.options) {
+        if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+            std::cerr << "unknown option --" << name << "\n" << usage_text;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path data_dir(const Arguments& args) {
+    auto it = args.options.find("data");
+    return it == args.options.end() ? zenlark::default_data_dir()
+                                    : std::filesystem::path(it->second);
+}
+
+int serve(const Arguments& args) {
+    if (!check_options(args, {"listen", "data", "ui"}))
+        return 2;
+    zenlark::ServeOptions options;
+    options.data_dir = data_dir(args);
+    if (auto it = args.options.find("listen"); it != args.options.end()) {
+        auto colon = it->second.rfind(':');
+        if (colon == std::string::npos) {
+            std::cerr << "--listen expects HOST:PORT\n";
+            return 2;
+        }
+        options.host = it->second.substr(0, colon);
+        if (options.host.size() > 2 && options.host.front() == '[')
+            options.host = options.host.substr(1, options.host.size() - 2);
+        try {
+            int port = std::stoi(it->second.substr(colon + 1));
+            if (port < 0 || port > 65535)
+                throw std::out_of_range("port");
+            options.port = static_cast<uint16_t>(port);
+        } catch (const std::exception&) {
+            std::cerr << "--listen: invalid port\n";
+            return 2;
+        }
+    }
+    if (auto it = args.options.find("ui"); it != args.options.end()) {
+        if (!std::filesystem::is_regular_file(std::filesystem::path(it->second) / "index.html")) {
+            std::cerr << "--ui: " << it->second << " has no index.html\n";
+            return 2;
+        }
+        options.ui_dir = it->second;
+    }
+    auto settings = zenlark::load_settings(options.data_dir);
+    zenlark::store::Store store(options.data_dir);
+    // A client that vanishes mid-write must not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    zenlark::http::Server server(options, settings, store);
+    return server.run();
+}
+
+int create_key(const Arguments& args) {
+    if (!check_options(args, {"data", "tenant", "email", "name"}))
+        return 2;
+    auto option = [&](const char* name, const char* fallback) {
+        auto it = args.options.find(name);
+        return it == args.options.end() ? std::string(fallback) : it->second;
+    };
+    auto tenant_slug = option("tenant", "default");
+    auto email = option("email", "admin@localhost");
+    auto name = option("name", "");
+    zenlark::store::Store store(data_dir(args));
+    auto key = store.write([&](zenlark::store::Database& db) {
+        auto tenant_id = zenlark::store::ensure_tenant(db, tenant_slug);
+        auto user = zenlark::store::ensure_user(db, tenant_id, email, name);
+        return zenlark::store::create_api_key(db, tenant_id, user.id);
+    });
+    std::cout << "Created an API key for " << email << " in tenant " << tenant_slug
+              << ". It is shown only once:\n"
+              << key << std::endl;
     return 0;
+}
+
+int set_admin_password(const Arguments& args) {
+    if (!check_options(args, {"data"}))
+        return 2;
+    bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::cerr << "Administrator password: ";
+        tcgetattr(STDIN_FILENO, &saved);
+        termios hidden = saved;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << "\n";
+    }
+    if (password.size() < 8) {
+        std::cerr << "the password must have at least 8 characters\n";
+        return 2;
+    }
+    zenlark::store_admin_password_hash(data_dir(args), zenlark::util::hash_password(password));
+    std::cerr << "stored the password hash in " << zenlark::settings_path(data_dir(args)).string()
+              << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto args = parse_arguments(argc, argv);
+    if (!args)
+        return 2;
+    const auto& words = args->words;
+    try {
+        if (words.size() == 1 && words[0] == "serve")
+            return serve(*args);
+        if (words.size() == 2 && words[0] == "key" && words[1] == "create")
+            return create_key(*args);
+        if (words.size() == 2 && words[0] == "admin" && words[1] == "set-password")
+            return set_admin_password(*args);
+    } catch (const std::exception& error) {
+        std::cerr << "zenlark-gateway: " << error.what() << std::endl;
+        return 1;
+    }
+    std::cerr << usage_text;
+    return 2;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "config.hpp"
+#include "store/accounts.hpp"
+#include "store/store.hpp"
+
+#include <optional>
+#include <string>
+
+namespace zenlark::api {
+
+// Facts about the running server that handlers may need.
+struct ServerInfo {
+    bool listens_on_loopback = true;
+    std::string listen_origin; // http://HOST:PORT as bound
+};
+
+// Everything a handler may touch. Handlers run on a worker thread and may block
+// on the store. `principal` is set for routes that require an API key.
+struct Context {
+    store::Store& store;
+    const Settings& settings;
+    const ServerInfo& server;
+    std::optional<store::Principal> principal;
+
+    // The tenant of the authenticated caller. Every query a handler makes is
+    // scoped by it; a row of another tenant is answered as not found.
+    const std::string& tenant_id() const { return principal->tenant_id; }
+};
+
+} // namespace zenlark::api

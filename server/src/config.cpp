@@ -1,0 +1,195 @@
+#include "config.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace zenlark {
+
+namespace {
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const char* name,
+                             nlohmann::json::value_t type, const std::string& where) {
+    static const nlohmann::json none;
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return none;
+    if (it->type() != type)
+        throw SettingsError(where + "." + name + " has the wrong type");
+    return *it;
+}
+
+std::string text_member(const nlohmann::json& object, const char* name, const std::string& where) {
+    const auto& value = member(object, name, nlohmann::json::value_t::string, where);
+    return value.is_null() ? std::string{} : value.get<std::string>();
+}
+
+nlohmann::json read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in)
+        return nlohmann::json::object();
+    auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw SettingsError(path.string() + " is not a JSON object");
+    return parsed;
+}
+
+double number_member(const nlohmann::json& object, const char* name, const std::string& where) {
+    auto it = object.find(name);
+    if (it == object.end())
+        return 0;
+    if (!it->is_number() || it->get<double>() < 0)
+        throw SettingsError(where + "." + name + " must be a non-negative number");
+    return it->get<double>();
+}
+} // namespace
+
+std::filesystem::path settings_path(const std::filesystem::path& data_dir) {
+    return data_dir / "settings.json";
+}
+
+Settings load_settings(const std::filesystem::path& data_dir) {
+    Settings settings;
+    auto file = read_file(settings_path(data_dir));
+    const std::string root = "settings";
+
+    if (auto hash = text_member(file, "admin_password_hash", root); !hash.empty())
+        settings.admin_password_hash = hash;
+    if (file.contains("admin_password"))
+        throw SettingsError("settings.admin_password is not accepted: store a hash with "
+                            "`zenlark-gateway admin set-password --data DIR`");
+    settings.public_url = text_member(file, "public_url", root);
+    while (!settings.public_url.empty() && settings.public_url.back() == '/')
+        settings.public_url.pop_back();
+    if (auto tenant = text_member(file, "device_tenant", root); !tenant.empty())
+        settings.device_tenant = tenant;
+
+    if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
+        settings.providers["default"] =
+            Provider{"default", ProviderKind::OpenAi, url, env("ZENLARK_UPSTREAM_KEY")};
+
+    const auto& providers = member(file, "providers", nlohmann::json::value_t::object, root);
+    if (!providers.is_null()) {
+        for (const auto& [name, value] : providers.items()) {
+            std::string where = "settings.providers." + name;
+            if (!value.is_object())
+                throw SettingsError(where + " must be an object");
+            Provider provider;
+            provider.name = name;
+            auto kind = text_member(value, "kind", where);
+            if (kind.empty() || kind == "openai")
+                provider.kind = ProviderKind::OpenAi;
+            else if (kind == "anthropic")
+                provider.kind = ProviderKind::Anthropic;
+            else
+                throw SettingsError(where + ".kind must be \"openai\" or \"anthropic\"");
+            provider.base_url = text_member(value, "base_url", where);
+            if (provider.base_url.empty())
+                provider.base_url = provider.kind == ProviderKind::Anthropic
+                                        ? "https://api.anthropic.com"
+                                        : std::string{};
+            if (provider.base_url.rfind("http://", 0) != 0 &&
+                provider.base_url.rfind("https://", 0) != 0)
+                throw SettingsError(where + ".base_url must start with http:// or https://");
+            if (value.contains("api_key"))
+                throw SettingsError(where + ".api_key is not accepted: name an environment "
+                                            "variable in api_key_env instead");
+            if (auto variable = text_member(value, "api_key_env", where); !variable.empty())
+                provider.api_key = env(variable.c_str());
+            settings.providers[name] = provider;
+        }
+    }
+
+    const auto& routes = member(file, "routes", nlohmann::json::value_t::array, root);
+    for (size_t i = 0; !routes.is_null() && i < routes.size(); ++i) {
+        std::string where = "settings.routes[" + std::to_string(i) + "]";
+        const auto& value = routes[i];
+        if (!value.is_object())
+            throw SettingsError(where + " must be an object");
+        ModelRoute route{text_member(value, "model", where), text_member(value, "provider", where),
+                         text_member(value, "upstream_model", where)};
+        if (route.model.empty())
+            throw SettingsError(where + ".model is required");
+        if (!settings.providers.contains(route.provider))
+            throw SettingsError(where + ".provider names no configured provider");
+        settings.routes.push_back(route);
+    }
+
+    const auto& pricing = member(file, "pricing", nlohmann::json::value_t::object, root);
+    if (!pricing.is_null()) {
+        for (const auto& [model, value] : pricing.items()) {
+            std::string where = "settings.pricing." + model;
+            if (!value.is_object())
+                throw SettingsError(where + " must be an object");
+            settings.pricing[model] = Price{number_member(value, "prompt_per_1k", where),
+                                            number_member(value, "completion_per_1k", where)};
+        }
+    }
+    return settings;
+}
+
+void store_admin_password_hash(const std::filesystem::path& data_dir, const std::string& hash) {
+    std::filesystem::create_directories(data_dir);
+    auto file = read_file(settings_path(data_dir));
+    file["admin_password_hash"] = hash;
+    auto temporary = settings_path(data_dir).string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << file.dump(2) << '\n';
+        if (!out)
+            throw SettingsError("cannot write " + temporary);
+    }
+    std::filesystem::rename(temporary, settings_path(data_dir));
+}
+
+namespace {
+bool route_matches(const std::string& pattern, const std::string& model) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return model.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    return pattern == model;
+}
+} // namespace
+
+std::optional<ResolvedRoute> resolve_route(const Settings& settings, const std::string& model) {
+    const ModelRoute* best = nullptr;
+    for (const auto& route : settings.routes) {
+        if (!route_matches(route.model, model))
+            continue;
+        bool exact = route.model.back() != '*';
+        if (exact) {
+            best = &route;
+            break;
+        }
+        if (!best || route.model.size() > best->model.size())
+            best = &route;
+    }
+    if (best) {
+        const auto& provider = settings.providers.at(best->provider);
+        return ResolvedRoute{&provider,
+                             best->upstream_model.empty() ? model : best->upstream_model};
+    }
+    if (auto it = settings.providers.find("default"); it != settings.providers.end())
+        return ResolvedRoute{&it->second, model};
+    return std::nullopt;
+}
+
+double estimate_cost(const Settings& settings, const std::string& model, int64_t prompt_tokens,
+                     int64_t completion_tokens) {
+    auto it = settings.pricing.find(model);
+    if (it == settings.pricing.end())
+        return 0;
+    return static_cast<double>(prompt_tokens) / 1000.0 * it->second.prompt_per_1k +
+           static_cast<double>(completion_tokens) / 1000.0 * it->second.completion_per_1k;
+}
+
+std::filesystem::path default_data_dir() {
+    if (auto xdg = env("XDG_DATA_HOME"); !xdg.empty())
+        return std::filesystem::path(xdg) / "zenlark-gateway";
+    return std::filesystem::path(env("HOME")) / ".local/share/zenlark-gateway";
+}
+
+} // namespace zenlark

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zenlark {
+
+enum class ProviderKind { OpenAi, Anthropic };
+
+struct Provider {
+    std::string name;
+    ProviderKind kind = ProviderKind::OpenAi;
+    std::string base_url; // e.g. http://127.0.0.1:11434/v1 or https://api.anthropic.com
+    std::string api_key;  // never logged
+};
+
+struct ModelRoute {
+    std::string model;          // exact id, or a prefix ending in '*'
+    std::string provider;       // a key of Settings::providers
+    std::string upstream_model; // empty: forward the id unchanged
+};
+
+struct Price {
+    double prompt_per_1k = 0;
+    double completion_per_1k = 0;
+};
+
+// What <data>/settings.json holds, merged with the environment.
+struct Settings {
+    std::optional<std::string> admin_password_hash;
+    std::string public_url; // empty: derived from the request's Host
+    std::map<std::string, Provider> providers;
+    std::vector<ModelRoute> routes;
+    std::map<std::string, Price> pricing;
+    std::string device_tenant = "default";
+};
+
+struct ResolvedRoute {
+    const Provider* provider;
+    std::string upstream_model;
+};
+
+// Most specific route first: an exact id, then the longest matching prefix,
+// then the provider named "default" (ZENLARK_UPSTREAM_URL).
+std::optional<ResolvedRoute> resolve_route(const Settings& settings, const std::string& model);
+double estimate_cost(const Settings& settings, const std::string& model, int64_t prompt_tokens,
+                     int64_t completion_tokens);
+
+struct SettingsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
+// Reads the settings file (a missing file is an empty one) and adds the
+// "default" provider from ZENLARK_UPSTREAM_URL / ZENLARK_UPSTREAM_KEY.
+// Provider keys come from environment variables named in the file, so no
+// secret has to sit in it. Throws SettingsError naming the bad member.
+Settings load_settings(const std::filesystem::path& data_dir);
+// Rewrites the settings file with the admin password hash replaced.
+void store_admin_password_hash(const std::filesystem::path& data_dir, const std::string& hash);
+
+struct ServeOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8787;
+    std::filesystem::path data_dir;
+    std::optional<std::filesystem::path> ui_dir;
+    size_t body_limit = 8 * 1024 * 1024;
+    size_t header_limit = 16 * 1024;
+};
+
+std::filesystem::path default_data_dir();
+
+} // namespace zenlark

@@ -1,0 +1,388 @@
+#include "http/server.hpp"
+
+#include "chat/relay.hpp"
+#include "http/cors.hpp"
+#include "http/sink.hpp"
+#include "http/static_files.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+namespace zenlark::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto idle_timeout = 60s; // waiting for the next request on a kept-alive connection
+constexpr auto read_timeout = 30s; // from the first header byte to the end of the body
+constexpr auto write_timeout = 30s;
+
+bhttp::response<bhttp::string_body> to_beast(const Response& response, unsigned version,
+                                             bool keep_alive) {
+    bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(response.status), version};
+    out.set(bhttp::field::server, "zenlark-gateway");
+    if (!response.content_type.empty())
+        out.set(bhttp::field::content_type, response.content_type);
+    for (const auto& [name, value] : response.headers)
+        out.set(name, value);
+    out.body() = response.body;
+    out.keep_alive(keep_alive);
+    out.prepare_payload();
+    return out;
+}
+
+Request from_beast(const bhttp::request<bhttp::string_body>& in, const tcp::endpoint& remote) {
+    Request request;
+    request.method = std::string(in.method_string());
+    std::string_view target = in.target();
+    auto question = target.find('?');
+    request.path = percent_decode(target.substr(0, question), false);
+    if (question != std::string_view::npos) {
+        for (auto& [key, value] : parse_form(target.substr(question + 1)))
+            request.query[key] = value;
+    }
+    for (const auto& field : in)
+        request.headers[std::string(field.name_string())] = std::string(field.value());
+    request.body = in.body();
+    request.remote_address = remote.address().to_string();
+    request.remote_is_loopback = remote.address().is_loopback();
+    return request;
+}
+
+// Writes one access log line. Only method, path (without the query, which may
+// hold a token), status and timing: never headers or bodies.
+void log_access(const Request& request, int status, std::chrono::steady_clock::time_point start) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+    std::fprintf(stderr, "access %s %s %s %d %.1fms\n", request.remote_address.c_str(),
+                 request.method.c_str(), request.path.c_str(), status,
+                 static_cast<double>(micros) / 1000.0);
+}
+
+// The client side of one connection for the chat relay. Shares ownership of
+// the stream so a pending disconnect watch never outlives it.
+class SessionSink final : public ResponseSink {
+  public:
+    SessionSink(std::shared_ptr<beast::tcp_stream> stream, const Request& request,
+                const CorsPolicy& cors, unsigned version, bool keep_alive)
+        : m_stream(std::move(stream)), m_request(request), m_cors(cors), m_version(version),
+          m_keep_alive(keep_alive), m_state(std::make_shared<State>()) {}
+
+    net::awaitable<bool> send(Response response) override {
+        m_status = response.status;
+        m_cors.decorate(m_request, response);
+        auto out = to_beast(response, m_version, m_keep_alive);
+        beast::error_code ec;
+        m_stream->expires_after(write_timeout);
+        co_await bhttp::async_write(*m_stream, out, net::redirect_error(net::use_awaitable, ec));
+        co_return !ec;
+    }
+
+    net::awaitable<bool> start_stream(int status, std::string content_type) override {
+        m_status = status;
+        Response head;
+        head.status = status;
+        head.content_type = std::move(content_type);
+        head.headers["Cache-Control"] = "no-cache";
+        head.headers["X-Accel-Buffering"] = "no";
+        m_cors.decorate(m_request, head);
+        bhttp::response<bhttp::empty_body> out{static_cast<bhttp::status>(status), m_version};
+        out.set(bhttp::field::server, "zenlark-gateway");
+        out.set(bhttp::field::content_type, head.content_type);
+        for (const auto& [name, value] : head.headers)
+            out.set(name, value);
+        out.chunked(true);
+        // A streamed reply ends its connection: the disconnect watch below
+        // reads from the socket and would swallow a pipelined request.
+        out.keep_alive(false);
+        bhttp::response_serializer<bhttp::empty_body> serializer{out};
+        beast::error_code ec;
+        m_stream->expires_after(write_timeout);
+        co_await bhttp::async_write_header(*m_stream, serializer,
+                                           net::redirect_error(net::use_awaitable, ec));
+        if (ec)
+            co_return false;
+        m_stream->expires_never();
+        net::co_spawn(m_stream->get_executor(), watch(m_stream, m_state), net::detached);
+        co_return true;
+    }
+
+    net::awaitable<bool> write_chunk(std::string_view data) override {
+        if (m_state->gone)
+            co_return false;
+        beast::error_code ec;
+        co_await net::async_write(*m_stream, bhttp::make_chunk(net::buffer(data)),
+                                  net::redirect_error(net::use_awaitable, ec));
+        if (ec)
+            disconnected(*m_state);
+        co_return !ec;
+    }
+
+    net::awaitable<void> finish_stream() override {
+        m_state->finished = true;
+        if (!m_state->gone) {
+            beast::error_code ec;
+            co_await net::async_write(*m_stream, bhttp::make_chunk_last(),
+                                      net::redirect_error(net::use_awaitable, ec));
+        }
+        // Ends the disconnect watch; the connection closes after this reply.
+        beast::error_code ignored;
+        m_stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream->socket().cancel(ignored);
+    }
+
+    void on_disconnect(std::function<void()> callback) override {
+        m_state->callback = std::move(callback);
+        if (m_state->gone && m_state->callback)
+            m_state->callback();
+    }
+
+    bool client_gone() const override { return m_state->gone; }
+    int status() const { return m_status; }
+
+  private:
+    struct State {
+        bool gone = false;
+        bool finished = false;
+        std::function<void()> callback;
+    };
+
+    static void disconnected(State& state) {
+        if (state.gone || state.finished)
+            return;
+        state.gone = true;
+        if (state.callback)
+            state.callback();
+    }
+
+    // A client that closes its connection mid-stream shows up as a finished
+    // read; nothing else arrives on the socket while we stream to it.
+    static net::awaitable<void> watch(std::shared_ptr<beast::tcp_stream> stream,
+                                      std::shared_ptr<State> state) {
+        char scratch[512];
+        for (;;) {
+            beast::error_code ec;
+            co_await stream->socket().async_read_some(net::buffer(scratch),
+                                                      net::redirect_error(net::use_awaitable, ec));
+            if (ec) {
+                if (ec != net::error::operation_aborted)
+                    disconnected(*state);
+                co_return;
+            }
+        }
+    }
+
+    std::shared_ptr<beast::tcp_stream> m_stream;
+    const Request& m_request;
+    const CorsPolicy& m_cors;
+    unsigned m_version;
+    bool m_keep_alive;
+    std::shared_ptr<State> m_state;
+    int m_status = 0;
+};
+
+} // namespace
+
+struct Server::Impl {
+    ServeOptions options;
+    const Settings& settings;
+    store::Store& store;
+    api::Router router = api::make_router();
+    api::ServerInfo info;
+    std::unique_ptr<CorsPolicy> cors;
+    net::io_context ioc{1};
+    net::thread_pool pool{4};
+
+    Impl(ServeOptions opts, const Settings& s, store::Store& st)
+        : options(std::move(opts)), settings(s), store(st) {}
+
+    net::awaitable<Response> handle(Request& request) {
+        // Handlers block on SQLite and the file system: run them on the pool.
+        co_return co_await net::co_spawn(
+            pool,
+            [&]() -> net::awaitable<Response> {
+                api::Context context{store, settings, info, std::nullopt};
+                if (options.ui_dir && (request.method == "GET" || request.method == "HEAD") &&
+                    !router.owns_path(request.path))
+                    co_return serve_static(*options.ui_dir, request);
+                co_return router.dispatch(request, context);
+            },
+            net::use_awaitable);
+    }
+
+    net::awaitable<void> session(tcp::socket socket) {
+        auto remote = socket.remote_endpoint();
+        auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+        beast::flat_buffer buffer;
+        for (;;) {
+            bhttp::request_parser<bhttp::string_body> parser;
+            parser.header_limit(static_cast<std::uint32_t>(options.header_limit));
+            parser.body_limit(options.body_limit);
+            beast::error_code ec;
+            stream->expires_after(idle_timeout);
+            co_await bhttp::async_read_header(*stream, buffer, parser,
+                                              net::redirect_error(net::use_awaitable, ec));
+            if (ec == bhttp::error::header_limit) {
+                co_await reply_and_close(*stream, 431, "Request headers too large");
+                break;
+            }
+            if (ec == bhttp::error::body_limit) { // a declared Content-Length over the limit
+                co_await reply_and_close(*stream, 413, "Request body too large");
+                break;
+            }
+            if (ec)
+                break;
+            auto start = std::chrono::steady_clock::now();
+            if (beast::iequals(parser.get()[bhttp::field::expect], "100-continue")) {
+                bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, 11};
+                co_await bhttp::async_write(*stream, proceed,
+                                            net::redirect_error(net::use_awaitable, ec));
+                if (ec)
+                    break;
+            }
+            stream->expires_after(read_timeout);
+            if (!parser.is_done())
+                co_await bhttp::async_read(*stream, buffer, parser,
+                                           net::redirect_error(net::use_awaitable, ec));
+            if (ec == bhttp::error::body_limit) {
+                co_await reply_and_close(*stream, 413, "Request body too large");
+                break;
+            }
+            if (ec)
+                break;
+
+            const auto& raw = parser.get();
+            bool keep_alive = raw.keep_alive();
+            Request request = from_beast(raw, remote);
+            Response response;
+            if (cors->is_preflight(request)) {
+                response = cors->preflight(request);
+            } else if (request.method == "POST" && request.path == "/v1/chat/completions") {
+                SessionSink sink(stream, request, *cors, raw.version(), keep_alive);
+                co_await chat::relay(request, sink,
+                                     chat::RelayEnvironment{store, settings, pool.get_executor()});
+                log_access(request, sink.status(), start);
+                if (!keep_alive || sink.client_gone() || !stream->socket().is_open())
+                    break;
+                continue;
+            } else {
+                response = co_await handle(request);
+                cors->decorate(request, response);
+            }
+            auto out = to_beast(response, raw.version(), keep_alive);
+            if (request.method == "HEAD")
+                out.body().clear();
+            stream->expires_after(write_timeout);
+            co_await bhttp::async_write(*stream, out, net::redirect_error(net::use_awaitable, ec));
+            log_access(request, response.status, start);
+            if (ec || !keep_alive)
+                break;
+        }
+        beast::error_code ignored;
+        stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    static net::awaitable<void> reply_and_close(beast::tcp_stream& stream, int status,
+                                                std::string text) {
+        auto out = to_beast(text_error(status, std::move(text)), 11, false);
+        beast::error_code ec;
+        stream.expires_after(write_timeout);
+        co_await bhttp::async_write(stream, out, net::redirect_error(net::use_awaitable, ec));
+        // Closing with unread input makes the kernel send a reset, which can
+        // destroy the reply before the client reads it: drain for a moment.
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream.expires_after(2s);
+        char scratch[16384];
+        for (size_t drained = 0; !ec && drained < 64 * 1024 * 1024;) {
+            drained += co_await stream.async_read_some(net::buffer(scratch),
+                                                       net::redirect_error(net::use_awaitable, ec));
+        }
+    }
+
+    net::awaitable<void> accept(tcp::acceptor& acceptor) {
+        for (;;) {
+            beast::error_code ec;
+            tcp::socket socket(net::make_strand(ioc));
+            co_await acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
+            if (ec == net::error::operation_aborted)
+                co_return;
+            if (ec) {
+                // Out of descriptors and similar: keep serving the open connections.
+                std::cerr << "accept: " << ec.message() << std::endl;
+                continue;
+            }
+            auto executor = socket.get_executor();
+            net::co_spawn(executor, session(std::move(socket)), net::detached);
+        }
+    }
+};
+
+Server::Server(ServeOptions options, const Settings& settings, store::Store& store)
+    : m_impl(std::make_unique<Impl>(std::move(options), settings, store)) {}
+
+Server::~Server() = default;
+
+int Server::run() {
+    auto& impl = *m_impl;
+    beast::error_code ec;
+    auto address = net::ip::make_address(impl.options.host, ec);
+    if (ec) {
+        std::cerr << "invalid listen address " << impl.options.host << std::endl;
+        return 2;
+    }
+    tcp::acceptor acceptor(impl.ioc);
+    tcp::endpoint endpoint{address, impl.options.port};
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        std::cerr << "cannot listen on " << impl.options.host << ":" << impl.options.port << ": "
+                  << ec.message() << std::endl;
+        return 1;
+    }
+    auto bound = acceptor.local_endpoint();
+    std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                               : bound.address().to_string();
+    impl.info.listens_on_loopback = bound.address().is_loopback();
+    impl.info.listen_origin = "http://" + host + ":" + std::to_string(bound.port());
+    impl.cors = std::make_unique<CorsPolicy>(
+        std::set<std::string>{impl.info.listen_origin, impl.settings.public_url});
+
+    net::signal_set signals(impl.ioc, SIGINT, SIGTERM);
+    signals.async_wait([&](const beast::error_code&, int) {
+        acceptor.close();
+        impl.ioc.stop();
+    });
+    net::co_spawn(impl.ioc, impl.accept(acceptor), net::detached);
+
+    std::printf("listening on %s\n", impl.info.listen_origin.c_str());
+    std::fflush(stdout);
+    impl.ioc.run();
+    impl.pool.join();
+    return 0;
+}
+
+} // namespace zenlark::http

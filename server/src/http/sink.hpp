@@ -1,0 +1,29 @@
+#pragma once
+
+#include "http/message.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <functional>
+#include <string_view>
+
+namespace zenlark::http {
+
+// Where a long-running handler (the chat relay) writes its reply. The session
+// implements it over the client socket; tests can implement it in memory.
+class ResponseSink {
+  public:
+    virtual ~ResponseSink() = default;
+
+    // A complete reply. Returns false when the client is gone.
+    virtual boost::asio::awaitable<bool> send(Response response) = 0;
+    // Starts a chunked reply (Server-Sent Events). Headers go out at once.
+    virtual boost::asio::awaitable<bool> start_stream(int status, std::string content_type) = 0;
+    virtual boost::asio::awaitable<bool> write_chunk(std::string_view data) = 0;
+    virtual boost::asio::awaitable<void> finish_stream() = 0;
+    // Called (once) when the client disconnects while a stream is open, so the
+    // relay can abandon its upstream request.
+    virtual void on_disconnect(std::function<void()> callback) = 0;
+    virtual bool client_gone() const = 0;
+};
+
+} // namespace zenlark::http

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "store/database.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zenlark::store {
+
+// The Gateway's SQLite file with a small pool of connections. Calls block, so
+// the server runs them on its worker pool, never on an I/O thread.
+// Thread-safe: each call borrows a connection for its duration.
+class Store {
+  public:
+    // Opens (creating when missing) <data_dir>/gateway.db and migrates it.
+    explicit Store(const std::filesystem::path& data_dir);
+
+    static std::filesystem::path database_path(const std::filesystem::path& data_dir) {
+        return data_dir / "gateway.db";
+    }
+
+    // Runs fn(Database&) on a borrowed connection (reads, or single-statement writes).
+    template <class F> auto read(F&& fn) {
+        Lease lease(*this);
+        return fn(*lease.db);
+    }
+
+    // Runs fn(Database&) inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back.
+    template <class F> auto write(F&& fn) {
+        Lease lease(*this);
+        WriteTransaction tx(*lease.db);
+        if constexpr (std::is_void_v<decltype(fn(*lease.db))>) {
+            fn(*lease.db);
+            tx.commit();
+        } else {
+            auto result = fn(*lease.db);
+            tx.commit();
+            return result;
+        }
+    }
+
+  private:
+    struct Lease {
+        explicit Lease(Store& store);
+        ~Lease();
+        Store& store;
+        std::unique_ptr<Database> db;
+    };
+
+    std::string m_path;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Database>> m_idle;
+};
+
+} // namespace zenlark::store
