@@ -171,7 +171,13 @@ export function SignInView() {
                 {advanced ? <ChevronUp size={13} /> : <ChevronDown size={13} />}
               </button>
               {advanced && (
-                <div className="zl-signin-advanced">
+                <form
+                  className="zl-signin-advanced"
+                  onSubmit={(e) => {
+                    e.preventDefault();
+                    void signInWithKey();
+                  }}
+                >
                   <Input
                     label="Gateway URL"
                     value={gatewayUrl}
@@ -191,18 +197,11 @@ export function SignInView() {
                       setApiKeyField(e.target.value);
                       setError("");
                     }}
-                    onKeyDown={(e) => {
-                      if (e.key === "Enter") void signInWithKey();
-                    }}
                   />
-                  <Button
-                    variant="secondary"
-                    disabled={!apiKey.trim()}
-                    onClick={() => void signInWithKey()}
-                  >
+                  <Button type="submit" variant="secondary" disabled={!apiKey.trim()}>
                     Sign in with API key
                   </Button>
-                </div>
+                </form>
               )}
               {error && (
                 <div className="zl-signin-error" role="alert">
