@@ -137,12 +137,12 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
     while (read(out_pipe[0], &c, 1) == 1 && c != '\n')
         line.push_back(c);
     close(out_pipe[0]);
-    constexpr std::string_view prefix = "listening on http://127.0.0.1:";
+    constexpr std::string_view prefix = "listening on http://";
     if (line.rfind(prefix, 0) != 0) {
         kill_hard();
         throw std::runtime_error("gateway did not start: " + line);
     }
-    m_port = std::stoi(line.substr(prefix.size()));
+    m_port = std::stoi(line.substr(line.rfind(':') + 1));
 }
 
 void GatewayProcess::kill_hard() {
