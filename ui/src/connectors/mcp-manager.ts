@@ -156,6 +156,7 @@ export class McpManager {
     if (!namespacedName.includes(TOOL_SEPARATOR)) {
       throw new Error(`Invalid namespaced tool name: ${namespacedName}`);
     }
+    const prefix = namespacedName.slice(0, namespacedName.indexOf(TOOL_SEPARATOR));
     for (const entry of this.servers.values()) {
       const head = serverPrefix(entry.name) + TOOL_SEPARATOR;
       if (!namespacedName.startsWith(head)) continue;
@@ -163,7 +164,7 @@ export class McpManager {
       // A server that exited is started afresh; startServer replaces the client.
       if (entry.client.status !== "ready") await this.startServer(entry.toolId);
       const current = this.servers.get(entry.toolId);
-      if (!current) throw new Error(`No MCP server found for tool prefix: ${entry.name}`);
+      if (!current) throw new Error(`No MCP server found for tool prefix: ${prefix}`);
       return current.client.callTool(toolName, args);
     }
     for (const tool of this.storedTools()) {
@@ -176,7 +177,6 @@ export class McpManager {
         return entry.client.callTool(namespacedName.slice(head.length), args);
       }
     }
-    const prefix = namespacedName.slice(0, namespacedName.indexOf(TOOL_SEPARATOR));
     throw new Error(`No MCP server found for tool prefix: ${prefix}`);
   }
 
