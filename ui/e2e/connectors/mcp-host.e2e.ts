@@ -1,6 +1,7 @@
 // The connector flows inside the real host window: the interface's client
 // and manager spawn the real npm MCP servers through the host bridge.
 import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { removeTempDir } from "../harness/processes";
@@ -82,9 +83,34 @@ describe("MCP servers in the host window", () => {
     }
   });
 
+  it("a connection record written with a key leaves no key text in the host's settings", async () => {
+    const key = `sk-e2e-${marker}`;
+    const read = await inPage<{ apiKey?: string; envVars?: Record<string, string> }>(
+      `await api.initLocalSettings();
+       const store = api.createConnectionStore();
+       await store.writeConnection("e2e", { serverUrl: "node x.js", apiKey: args[0], envVars: { TOKEN: args[0] } });
+       await api.flushLocalSettings();
+       return store.readConnection("e2e");`,
+      [key],
+    );
+    expect(read).toMatchObject({ apiKey: key, envVars: { TOKEN: key } });
+    const files = readdirSync(host.dataDir, { recursive: true, withFileTypes: true }).filter((f) =>
+      f.isFile(),
+    );
+    const contents = files.map((f) => [f.name, readFileSync(join(f.parentPath, f.name), "latin1")]);
+    // The record itself did reach the host's store, so these are the right files.
+    expect(contents.some(([, bytes]) => bytes.includes("zenlark_conn_e2e"))).toBe(true);
+    for (const [name, bytes] of contents) expect(bytes, name).not.toContain(key);
+  });
+
   it("closing the window leaves no server process behind, npx grandchildren included", async () => {
     await run("setup", [
-      { id: "a", name: "A", command: servers.everythingNpx, env: { ...npxEnv, ZL_E2E_MARKER: marker } },
+      {
+        id: "a",
+        name: "A",
+        command: servers.everythingNpx,
+        env: { ...npxEnv, ZL_E2E_MARKER: marker },
+      },
       { id: "b", name: "B", command: servers.everything, env: { ZL_E2E_MARKER: marker } },
     ]);
     await run("start", "a");

@@ -2,7 +2,9 @@
 // own client, manager and turn engine on the host's real bridge.
 import { createChatStore } from "../../src/chat/chat-store";
 import { createTurnEngine } from "../../src/chat/turn-engine";
+import { createConnectionStore } from "../../src/connectors/connection-store";
 import { bridgeProcessPort } from "../../src/connectors/mcp-client";
+import { flushLocalSettings, initLocalSettings } from "../../src/frame/local-settings";
 import { createScenarios, memorySettings } from "./scenarios";
 
 declare global {
@@ -12,4 +14,13 @@ declare global {
 }
 
 const scenarios = createScenarios(bridgeProcessPort);
-window.__connectorsE2E = { scenarios, createChatStore, createTurnEngine, memorySettings };
+window.__connectorsE2E = {
+  scenarios,
+  createChatStore,
+  createTurnEngine,
+  memorySettings,
+  // The real settings store and protected storage of the host.
+  initLocalSettings,
+  flushLocalSettings,
+  createConnectionStore,
+};
