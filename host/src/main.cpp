@@ -7,6 +7,7 @@
 
 #include "app/context.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "plugins/shell/shell_plugin.hpp"
 #include "plugins/window_plugin.hpp"
 
 using namespace zenlark;
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::unique_ptr<Plugin>> plugins;
+    plugins.push_back(std::make_unique<ShellPlugin>());
     plugins.push_back(std::make_unique<ProcessPlugin>());
     plugins.push_back(std::make_unique<AppInfoPlugin>());
     plugins.push_back(std::make_unique<WindowPlugin>());
