@@ -13,10 +13,17 @@ function MessageList() {
   const { store } = useChatServices();
   const messages = useStore(store, (s) => s.messages);
   const list = useRef<HTMLDivElement>(null);
+  const frame = useRef(0);
   useEffect(() => {
-    const node = list.current;
-    node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
+    // Pieces of a reply arrive faster than frames; one scroll per frame is enough.
+    if (frame.current) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = 0;
+      const node = list.current;
+      node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
+    });
   }, [messages]);
+  useEffect(() => () => cancelAnimationFrame(frame.current), []);
   return (
     <div ref={list} className="zl-chat-list" role="log" aria-label="Conversation" tabIndex={0}>
       {messages.length === 0 ? (

@@ -1,5 +1,7 @@
 import type MarkdownIt from "markdown-it";
 
+const FINGERPRINT = 64;
+
 type Env = { references?: Record<string, unknown> };
 
 export interface RenderedMarkdown {
@@ -46,7 +48,7 @@ export class IncrementalMarkdown {
   }
 
   update(source: string): RenderedMarkdown {
-    if (!source.startsWith(this.source.slice(0, this.committedLength))) this.reset();
+    if (!this.extends(source)) this.reset();
     this.source = source;
 
     const tail = source.slice(this.committedLength);
@@ -77,6 +79,19 @@ export class IncrementalMarkdown {
       return { blocks: [finished], tail: tailHtml };
     }
     return { blocks: this.blocks, tail: tailHtml };
+  }
+
+  /**
+   * Whether `source` keeps the finished part. Comparing all of it on every
+   * piece would make a long reply quadratic again, so only the end of the
+   * finished part is compared: a reply only ever grows, and any other text
+   * reaching here is a different one that differs there too.
+   */
+  private extends(source: string): boolean {
+    const end = this.committedLength;
+    if (source.length < end) return false;
+    const from = Math.max(0, end - FINGERPRINT);
+    return source.slice(from, end) === this.source.slice(from, end);
   }
 
   private commit(chunk: string): void {
