@@ -1,6 +1,7 @@
 // The real host window under X, driven through WebKitWebDriver.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
+import { invoke as invokeIn } from "./bridge-calls";
 
 let host: HostWindow;
 
@@ -13,13 +14,7 @@ afterAll(async () => {
 });
 
 const invoke = (command: string, args: Record<string, unknown> = {}) =>
-  host.executeAsync<{ ok: boolean; value?: unknown; error?: string }>(
-    `const [command, args, done] = arguments;
-     window.__ZENLARK_BRIDGE__.invoke(command, args).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error.message ?? error) }));`,
-    [command, args],
-  );
+  invokeIn(host, command, args);
 
 describe("host window", () => {
   it("shows the embedded document with the bridge and defaults injected", async () => {

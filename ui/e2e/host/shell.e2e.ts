@@ -1,0 +1,111 @@
+// Child processes started through the bridge of the real host window.
+import { execFileSync } from "node:child_process";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHostWindow, type HostWindow } from "../harness/host-window";
+import { repoRoot } from "../harness/processes";
+import { invoke, spawnChild, waitForExit } from "./bridge-calls";
+
+let host: HostWindow;
+
+beforeAll(async () => {
+  host = await startHostWindow();
+});
+
+afterAll(async () => {
+  await host?.close();
+});
+
+function groupMembers(group: number): number[] {
+  try {
+    return execFileSync("pgrep", ["-g", String(group)], { encoding: "utf8" })
+      .split("\n")
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return []; // pgrep exits 1 when nothing matches
+  }
+}
+
+async function waitUntil(condition: () => boolean, timeoutMs: number): Promise<boolean> {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (condition()) return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return condition();
+}
+
+describe("shell plug-in in the real window", () => {
+  it("delivers a character split across two writes whole, then Terminated with the code", async () => {
+    const spawned = await spawnChild(host, "sh", [
+      "-c",
+      "printf 'caf\\303'; sleep 0.3; printf '\\251 '; printf 'oops' >&2; exit 7",
+    ]);
+    expect(spawned.ok).toBe(true);
+    const events = await waitForExit(host, spawned.value!);
+    const stdout = events.filter((e) => e.event === "Stdout").map((e) => e.payload);
+    expect(stdout.join("")).toBe("café ");
+    expect(stdout.every((piece) => !String(piece).includes("\ufffd"))).toBe(true);
+    expect(
+      events
+        .filter((e) => e.event === "Stderr")
+        .map((e) => e.payload)
+        .join(""),
+    ).toBe("oops");
+    expect(events.at(-1)).toEqual({ event: "Terminated", payload: { code: 7, signal: null } });
+  });
+
+  it("passes options.env and writes stdin unchanged; writing to an ended child fails", async () => {
+    const spawned = await spawnChild(host, "sh", ["-c", 'read line; echo "$GREETING $line"'], {
+      env: { GREETING: "hello" },
+    });
+    const pid = spawned.value!;
+    expect((await invoke(host, "plugin:shell|stdin_write", { pid, buffer: "wörld\n" })).ok).toBe(
+      true,
+    );
+    const events = await waitForExit(host, pid);
+    expect(events[0]).toEqual({ event: "Stdout", payload: "hello wörld\n" });
+    const late = await invoke(host, "plugin:shell|stdin_write", { pid, buffer: "again\n" });
+    expect(late.ok).toBe(false);
+    expect(late.error).toMatch(/no running child|ended/);
+  });
+
+  it("refuses programs outside the scope and sends no events", async () => {
+    const python = await spawnChild(host, "python", ["-c", "print(1)"]);
+    expect(python).toMatchObject({ ok: false });
+    expect(python.error).toMatch(/not allowed/);
+    const execute = await invoke(host, "plugin:shell|execute", { program: "powershell", args: [] });
+    expect(execute.ok).toBe(false);
+    const open = await invoke(host, "plugin:shell|open", { path: "file:///etc/passwd" });
+    expect(open.ok).toBe(false);
+  });
+
+  it("kill ends the child's whole process tree", async () => {
+    const spawned = await spawnChild(host, "sh", ["-c", "sleep 300 & echo started; wait"]);
+    const pid = spawned.value!;
+    await waitUntil(() => groupMembers(pid).length >= 2, 5000);
+    expect(groupMembers(pid).length).toBeGreaterThanOrEqual(2);
+    expect((await invoke(host, "plugin:shell|kill", { cmd: "killChild", pid })).ok).toBe(true);
+    const events = await waitForExit(host, pid);
+    expect(events.at(-1)?.event).toBe("Terminated");
+    expect(await waitUntil(() => groupMembers(pid).length === 0, 5000)).toBe(true);
+  });
+
+  it("leaves no process behind when the host is killed with SIGKILL", async () => {
+    // npx runs the server as a grandchild of the host.
+    const spawned = await spawnChild(host, "npx", ["--no-install", "mcp-server-memory"], {
+      cwd: repoRoot,
+    });
+    expect(spawned.ok).toBe(true);
+    const group = spawned.value!;
+    expect(await waitUntil(() => groupMembers(group).length >= 2, 20_000)).toBe(true);
+    const reporter = await spawnChild(host, "sh", ["-c", "echo $PPID"]);
+    const events = await waitForExit(host, reporter.value!);
+    const hostPid = Number(String(events[0].payload).trim());
+    expect(hostPid).toBeGreaterThan(1);
+    expect(groupMembers(group).length).toBeGreaterThanOrEqual(2);
+
+    process.kill(hostPid, "SIGKILL");
+    expect(await waitUntil(() => groupMembers(group).length === 0, 10_000)).toBe(true);
+  });
+});
