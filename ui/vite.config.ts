@@ -15,10 +15,12 @@ function revision(): string {
   }
 }
 
-// The bridge's window, web-view and updater interfaces are the three
-// scripts loaded on demand; everything else belongs in the one bundle, even
-// modules that are imported late (the root view waits for the settings).
-const ON_DEMAND = /\/ui\/src\/bridge\/(window|webview|updater)\.ts$/;
+// The bridge's window, web-view and updater interfaces are the scripts
+// loaded on demand, with the code highlighter's languages; everything else
+// belongs in the one bundle, even modules that are imported late (the root
+// view waits for the settings before it loads).
+const BRIDGE_ON_DEMAND = /\/ui\/src\/bridge\/(window|webview|updater)\.ts$/;
+const HIGHLIGHT_LANGUAGE = /\/highlight\.js\/(lib|es)\/languages\//;
 
 // The page lives in assets/ beside the theme sheet; the code lives in ui/src.
 export default defineConfig({
@@ -37,11 +39,15 @@ export default defineConfig({
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,
     assetsDir: "assets",
-    rollupOptions: {
+    rolldownOptions: {
       output: {
-        manualChunks(id: string) {
-          const match = ON_DEMAND.exec(id);
-          return match ? match[1] : "index";
+        advancedChunks: {
+          groups: [
+            {
+              name: "index",
+              test: (id: string) => !BRIDGE_ON_DEMAND.test(id) && !HIGHLIGHT_LANGUAGE.test(id),
+            },
+          ],
         },
       },
     },

@@ -1,4 +1,9 @@
 import { useEffect, useRef } from "react";
+// Features register their views and duties as they load: the library's
+// hydrate first, then the connectors that start from its cached list.
+import "./library";
+import "./connectors";
+import "./chat";
 import "./frame/frame.css";
 import { runSignedInDuties, runUnloadDuties } from "./frame/lifecycle";
 import { MainFrame } from "./frame/main-frame/MainFrame";

@@ -1,0 +1,146 @@
+// The frame inside the real host window, driven through WebDriver.
+import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
+import { stopDisplay } from "../harness/display";
+import { startGateway, type RunningGateway } from "../harness/gateway";
+import { startHostWindow, type HostWindow } from "../harness/host-window";
+import { makeTempDir, removeTempDir } from "../harness/processes";
+
+let gateway: RunningGateway;
+const hosts: HostWindow[] = [];
+
+beforeAll(async () => {
+  gateway = await startGateway();
+});
+afterEach(async () => {
+  while (hosts.length) await hosts.pop()!.close();
+});
+afterAll(async () => {
+  await gateway?.stop();
+  await stopDisplay();
+});
+
+async function openHost(dataDir?: string): Promise<HostWindow> {
+  const host = await startHostWindow({ dataDir, env: { ZENLARK_GATEWAY_URL: gateway.url } });
+  hosts.push(host);
+  await expect
+    .poll(() => host.execute<boolean>("return !document.querySelector('[data-testid=splash]')"), {
+      timeout: 10_000,
+    })
+    .toBe(true);
+  return host;
+}
+
+const click = (host: HostWindow, selector: string) =>
+  host.execute<void>("document.querySelector(arguments[0]).click()", [selector]);
+
+const clickText = (host: HostWindow, role: string, text: string) =>
+  host.execute<void>(
+    `const el = [...document.querySelectorAll('[role="' + arguments[0] + '"], button')]
+       .find((e) => e.textContent.trim().startsWith(arguments[1]));
+     if (!el) throw new Error("no element " + arguments[1]);
+     el.click();`,
+    [role, text],
+  );
+
+async function signIn(host: HostWindow): Promise<void> {
+  await clickText(host, "button", "Use a different gateway");
+  await host.execute<void>(
+    `const input = [...document.querySelectorAll("input")].find((i) => i.type === "password");
+     const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     set.call(input, arguments[0]);
+     input.dispatchEvent(new Event("input", { bubbles: true }));`,
+    [gateway.apiKey],
+  );
+  await clickText(host, "button", "Sign in with API key");
+  await expect
+    .poll(() => host.execute<boolean>("return !!document.querySelector('[role=menubar]')"), {
+      timeout: 10_000,
+    })
+    .toBe(true);
+}
+
+// Records every bridge request the document sends and how the host answered.
+const RECORD_BRIDGE = `
+  const bridge = window.__ZENLARK_BRIDGE__;
+  const send = bridge.invoke.bind(bridge);
+  window.__calls = [];
+  bridge.invoke = (command, args) => {
+    const entry = { command, args, outcome: "pending" };
+    window.__calls.push(entry);
+    return send(command, args).then(
+      (value) => { entry.outcome = "ok"; return value; },
+      (error) => { entry.outcome = "error: " + String(error); throw error; });
+  };`;
+
+test("the window buttons act through the bridge; Close ends the application", async () => {
+  const host = await openHost();
+  await signIn(host);
+  await host.execute<void>(RECORD_BRIDGE);
+
+  await click(host, '[aria-label="Maximize"]');
+  await click(host, '[aria-label="Minimize"]');
+  await expect
+    .poll(() => host.execute<{ command: string; outcome: string }[]>("return window.__calls"))
+    .toEqual([
+      { command: "plugin:window|toggle_maximize", args: { label: "main" }, outcome: "ok" },
+      { command: "plugin:window|minimize", args: { label: "main" }, outcome: "ok" },
+    ]);
+
+  await click(host, '[aria-label="Close"]');
+  await expect
+    .poll(
+      async () => {
+        try {
+          await host.execute("return 1");
+          return "alive";
+        } catch {
+          return "gone";
+        }
+      },
+      { timeout: 10_000 },
+    )
+    .toBe("gone");
+});
+
+test("settings survive a restart of the host", async () => {
+  const dataDir = makeTempDir("frame-restart");
+  try {
+    const first = await openHost(dataDir);
+    await signIn(first);
+    await clickText(first, "menuitem", "View");
+    await clickText(first, "menuitem", "Dark Mode");
+    await first.execute<void>(
+      `for (let i = 0; i < 3; i++)
+         window.dispatchEvent(new KeyboardEvent("keydown", { key: "=", ctrlKey: true, cancelable: true }));`,
+    );
+    await clickText(first, "button", "Pin open");
+    expect(await first.execute<string>("return document.documentElement.style.fontSize")).toBe(
+      `${(1 + 0.1 + 0.1 + 0.1) * 16}px`,
+    );
+    // Writes go to the host one after another; give the last one time to land.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await hosts.pop()!.close();
+
+    const second = await openHost(dataDir);
+    expect(await second.execute<string>("return document.documentElement.dataset.theme")).toBe(
+      "dark",
+    );
+    expect(await second.execute<string>("return document.documentElement.style.fontSize")).toBe(
+      `${(1 + 0.1 + 0.1 + 0.1) * 16}px`,
+    );
+    // Without a secret service the key lives only as long as the host did.
+    if (!(await second.execute<boolean>("return !!document.querySelector('[role=menubar]')"))) {
+      await signIn(second);
+    }
+    expect(
+      await second.execute<string>("return document.querySelector('nav').className"),
+    ).toContain("zl-nav-open");
+    expect(
+      await second.execute<string>(
+        "return document.querySelector('[title=\"Reset zoom\"]').textContent",
+      ),
+    ).toBe("130%");
+  } finally {
+    removeTempDir(dataDir);
+  }
+});
