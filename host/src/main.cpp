@@ -7,7 +7,9 @@
 
 #include "app/context.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "plugins/secrets/secrets_plugin.hpp"
 #include "plugins/shell/shell_plugin.hpp"
+#include "plugins/store/store_plugin.hpp"
 #include "plugins/window_plugin.hpp"
 
 using namespace zenlark;
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     plugins.push_back(std::make_unique<AppInfoPlugin>());
     plugins.push_back(std::make_unique<WindowPlugin>());
     plugins.push_back(std::make_unique<WebviewPlugin>());
+    plugins.push_back(std::make_unique<StorePlugin>());
+    plugins.push_back(std::make_unique<SecretsPlugin>());
 
     HostOptions options = read_host_options(argc, argv);
     std::unique_ptr<Context> context;
