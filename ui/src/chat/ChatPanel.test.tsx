@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { localSettings } from "../frame/local-settings";
+import { usePreferencesStore } from "../frame/preferences-store";
 import { ChatPanel } from "./ChatPanel";
 import { createChatStore, type ChatStore } from "./chat-store";
 import { ChatServicesContext, type ChatServices } from "./services";
@@ -80,6 +81,28 @@ describe("composer", () => {
     expect(screen.queryByRole("button", { name: "Send message" })).toBeNull();
     await user.click(screen.getByRole("button", { name: "Stop" }));
     expect(services.engine.stop).toHaveBeenCalled();
+  });
+});
+
+describe("resize strip", () => {
+  it("changes the panel height by keys and by drag, within 200 to 400 pixels, and stores it", async () => {
+    usePreferencesStore.getState().setChatPanelHeight(280);
+    const { user } = setup();
+    const strip = screen.getByRole("separator", { name: "Resize chat" });
+    const panel = screen.getByRole("region", { name: "Chat" });
+    strip.focus();
+    await user.keyboard("{ArrowUp}");
+    expect(panel.style.height).toBe("296px");
+    for (let i = 0; i < 10; i++) await user.keyboard("{ArrowUp}");
+    expect(panel.style.height).toBe("400px");
+
+    fireEvent.pointerDown(strip, { clientY: 500, pointerId: 1 });
+    fireEvent.pointerMove(strip, { clientY: 650, pointerId: 1 });
+    expect(panel.style.height).toBe("250px");
+    fireEvent.pointerMove(strip, { clientY: 900, pointerId: 1 });
+    fireEvent.pointerUp(strip, { pointerId: 1 });
+    expect(panel.style.height).toBe("200px");
+    expect(usePreferencesStore.getState().chatPanelHeight).toBe(200);
   });
 });
 

@@ -4,6 +4,7 @@ import { ChatHeader } from "./ChatHeader";
 import { Composer } from "./Composer";
 import { ContextPreviewDialog } from "./ContextPreviewDialog";
 import { MessageItem } from "./MessageItem";
+import { usePanelHeight } from "./ResizeStrip";
 import { loadDocument } from "./document-loader";
 import { useChatServices } from "./services";
 import type { ContextPreview } from "./turn-engine";
@@ -55,6 +56,7 @@ export function ChatPanel() {
   const [dragging, setDragging] = useState(false);
   const [preview, setPreview] = useState<ContextPreview | null>(null);
   const [previewLoading, setPreviewLoading] = useState(false);
+  const { height, strip } = usePanelHeight();
 
   const attach = (file: File) => {
     loadDocument(file, store).catch((error: unknown) =>
@@ -100,10 +102,11 @@ export function ChatPanel() {
   return (
     <section
       className={`zl-chat${dragging ? " zl-chat-dragging" : ""}`}
+      style={{ height }}
       aria-label="Chat"
       {...dragProps}
     >
-      <div className="zl-chat-resize" aria-hidden="true" />
+      {strip}
       <ChatHeader onPreview={() => void openPreview()} previewLoading={previewLoading} />
       <MessageList />
       <Composer onAttach={attach} />
