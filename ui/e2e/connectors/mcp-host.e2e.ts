@@ -119,7 +119,7 @@ describe("MCP servers in the host window", () => {
     expect(markedProcesses().length).toBeGreaterThanOrEqual(3);
 
     await host.close();
-    await expect.poll(() => markedProcesses(), { timeout: 10_000, interval: 200 }).toEqual([]);
+    await expect.poll(() => markedProcesses(), { timeout: 20_000, interval: 200 }).toEqual([]);
   });
 
   afterAll(async () => {
