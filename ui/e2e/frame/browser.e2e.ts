@@ -52,11 +52,13 @@ test("device sign-in approved on the Gateway's page reaches the frame", async ()
   expect(code).not.toBe("");
 
   // The document opens the verification page itself; approve it there.
-  const approval = (await popup) ?? (await page.context().newPage());
-  if (!approval.url().includes("/auth/device")) {
+  let approval = await popup;
+  if (approval) {
+    await approval.waitForURL(/\/auth\/device/);
+  } else {
+    approval = await page.context().newPage();
     await approval.goto(`${gateway.url}/auth/device?user_code=${encodeURIComponent(code)}`);
   }
-  await approval.waitForLoadState();
   expect(approval.url()).toContain(`user_code=${code}`);
   await approval.locator("#name").fill("Ada Lovelace");
   await approval.locator("#email").fill("ada@example.com");

@@ -23,9 +23,13 @@ async function openHost(dataDir?: string): Promise<HostWindow> {
   const host = await startHostWindow({ dataDir, env: { ZENLARK_GATEWAY_URL: gateway.url } });
   hosts.push(host);
   await expect
-    .poll(() => host.execute<boolean>("return !document.querySelector('[data-testid=splash]')"), {
-      timeout: 10_000,
-    })
+    .poll(
+      () =>
+        host.execute<boolean>(
+          "return !!document.querySelector('#root > *') && !document.querySelector('[data-testid=splash]')",
+        ),
+      { timeout: 10_000 },
+    )
     .toBe(true);
   return host;
 }
@@ -41,6 +45,9 @@ const clickText = (host: HostWindow, role: string, text: string) =>
      el.click();`,
     [role, text],
   );
+
+const rootFontSize = async (host: HostWindow) =>
+  parseFloat(await host.execute<string>("return document.documentElement.style.fontSize"));
 
 async function signIn(host: HostWindow): Promise<void> {
   await clickText(host, "button", "Use a different gateway");
@@ -59,34 +66,61 @@ async function signIn(host: HostWindow): Promise<void> {
     .toBe(true);
 }
 
-// Records every bridge request the document sends and how the host answered.
+// Records every bridge request the document sends and the host's answer.
+// The bridge object is frozen, but it sends each request with the page's
+// fetch, which can be watched.
 const RECORD_BRIDGE = `
-  const bridge = window.__ZENLARK_BRIDGE__;
-  const send = bridge.invoke.bind(bridge);
+  const send = window.fetch.bind(window);
   window.__calls = [];
-  bridge.invoke = (command, args) => {
-    const entry = { command, args, outcome: "pending" };
+  window.fetch = async (url, init) => {
+    const target = String(url);
+    if (!target.startsWith("zenlark://ipc/")) return send(url, init);
+    const entry = { command: decodeURIComponent(target.slice(14)), args: JSON.parse(init.body) };
     window.__calls.push(entry);
-    return send(command, args).then(
-      (value) => { entry.outcome = "ok"; return value; },
-      (error) => { entry.outcome = "error: " + String(error); throw error; });
+    const response = await send(url, init);
+    entry.status = response.status;
+    return response;
   };`;
 
-test("the window buttons act through the bridge; Close ends the application", async () => {
+interface BridgeCall {
+  command: string;
+  args: Record<string, unknown>;
+  status?: number;
+}
+
+// Only the window's own requests: the update check may run meanwhile.
+const windowCalls = (host: HostWindow) =>
+  host.execute<BridgeCall[]>(
+    "return window.__calls.filter((c) => c.command.startsWith('plugin:window|'))",
+  );
+
+test("the drag region and window buttons act through the bridge; Close ends the application", async () => {
   const host = await openHost();
   await signIn(host);
   await host.execute<void>(RECORD_BRIDGE);
 
+  await host.execute<void>(
+    `document.querySelector("[data-drag-region]")
+       .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));`,
+  );
+  // A synthetic press holds no real pointer button, so the host may refuse to
+  // start a move; what matters here is that the request goes out.
+  await expect
+    .poll(async () => (await windowCalls(host)).map(({ command, args }) => ({ command, args })))
+    .toEqual([{ command: "plugin:window|start_dragging", args: { label: "main" } }]);
+  await host.execute<void>("window.__calls.length = 0");
+
   await click(host, '[aria-label="Maximize"]');
   await click(host, '[aria-label="Minimize"]');
   await expect
-    .poll(() => host.execute<{ command: string; outcome: string }[]>("return window.__calls"))
+    .poll(() => windowCalls(host))
     .toEqual([
-      { command: "plugin:window|toggle_maximize", args: { label: "main" }, outcome: "ok" },
-      { command: "plugin:window|minimize", args: { label: "main" }, outcome: "ok" },
+      { command: "plugin:window|toggle_maximize", args: { label: "main" }, status: 200 },
+      { command: "plugin:window|minimize", args: { label: "main" }, status: 200 },
     ]);
 
-  await click(host, '[aria-label="Close"]');
+  // The window may already be gone when the driver wants to answer.
+  await click(host, '[aria-label="Close"]').catch(() => undefined);
   await expect
     .poll(
       async () => {
@@ -114,9 +148,7 @@ test("settings survive a restart of the host", async () => {
          window.dispatchEvent(new KeyboardEvent("keydown", { key: "=", ctrlKey: true, cancelable: true }));`,
     );
     await clickText(first, "button", "Pin open");
-    expect(await first.execute<string>("return document.documentElement.style.fontSize")).toBe(
-      `${(1 + 0.1 + 0.1 + 0.1) * 16}px`,
-    );
+    expect(await rootFontSize(first)).toBeCloseTo(20.8, 3);
     // Writes go to the host one after another; give the last one time to land.
     await new Promise((resolve) => setTimeout(resolve, 1000));
     await hosts.pop()!.close();
@@ -125,9 +157,7 @@ test("settings survive a restart of the host", async () => {
     expect(await second.execute<string>("return document.documentElement.dataset.theme")).toBe(
       "dark",
     );
-    expect(await second.execute<string>("return document.documentElement.style.fontSize")).toBe(
-      `${(1 + 0.1 + 0.1 + 0.1) * 16}px`,
-    );
+    expect(await rootFontSize(second)).toBeCloseTo(20.8, 3);
     // Without a secret service the key lives only as long as the host did.
     if (!(await second.execute<boolean>("return !!document.querySelector('[role=menubar]')"))) {
       await signIn(second);
