@@ -107,8 +107,9 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
     }
     if (entityId || projectId) {
       try {
-        const preview = await deps.contextPreview(entityId, projectId);
-        if (preview.markdown) out.push({ role: "system", content: preview.markdown });
+        const markdown = (await deps.contextPreview(entityId, projectId))?.markdown;
+        if (typeof markdown === "string" && markdown)
+          out.push({ role: "system", content: markdown });
       } catch (error) {
         console.warn("[ChatPanel] context preview failed:", error);
       }
