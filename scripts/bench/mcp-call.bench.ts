@@ -17,11 +17,14 @@ const server = join(
 );
 const args = { message: "benchmark" };
 
+// The web view rounds performance.now() to whole milliseconds, so the mean
+// (total time over the number of calls) is given beside median and p95.
 function stats(times: number[]) {
   const sorted = [...times].sort((a, b) => a - b);
   const at = (q: number) =>
     sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { median: at(0.5), p95: at(0.95) };
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  return { median: at(0.5), p95: at(0.95), mean };
 }
 
 async function sdkTimes(): Promise<number[]> {
@@ -42,19 +45,31 @@ async function sdkTimes(): Promise<number[]> {
   }
 }
 
-async function hostTimes(): Promise<number[]> {
+async function hostTimes(): Promise<
+  { calls: number[]; noop: number[] } | string
+> {
   const host = await startHostWindow();
   try {
     await host.execute(await pageBundle());
-    return await host.executeAsync<number[]>(
+    return await host.executeAsync<
+      { calls: number[]; noop: number[] } | string
+    >(
       `const done = arguments[arguments.length - 1];
        const s = window.__connectorsE2E.scenarios;
        (async () => {
          await s.setup([{ id: "bench", name: "Bench", command: "node " + arguments[0] }]);
          await s.start("bench");
          await s.timeCalls("bench__echo", arguments[1], ${WARMUP});
-         return s.timeCalls("bench__echo", arguments[1], ${CALLS});
-       })().then(done, (e) => done(String(e && e.message || e)));`,
+         const calls = await s.timeCalls("bench__echo", arguments[1], ${CALLS});
+         // A request the host refuses at once: the bridge's own round trip.
+         const noop = [];
+         for (let i = 0; i < ${CALLS}; i++) {
+           const started = performance.now();
+           await window.__ZENLARK_BRIDGE__.invoke("plugin:shell|stdin_write", { pid: 2147483646, buffer: "" }).catch(() => null);
+           noop.push(performance.now() - started);
+         }
+         return { calls, noop };
+       })().then(done, (e) => done(String((e && e.message) || JSON.stringify(e))));`,
       [server, args],
     );
   } finally {
@@ -64,21 +79,33 @@ async function hostTimes(): Promise<number[]> {
 
 it("MCP tools/call round trip", async () => {
   const sdk = stats(await sdkTimes());
-  let host: ReturnType<typeof stats> | string;
+  let host:
+    | { calls: ReturnType<typeof stats>; noop: ReturnType<typeof stats> }
+    | string;
   try {
     const times = await hostTimes();
-    host = Array.isArray(times) ? stats(times) : `failed: ${times}`;
+    host =
+      typeof times === "string"
+        ? `failed: ${times}`
+        : { calls: stats(times.calls), noop: stats(times.noop) };
   } catch (error) {
     host = `failed: ${(error as Error).message.split("\n")[0]}`;
   }
   const fmt = (s: ReturnType<typeof stats>) =>
-    `median ${s.median.toFixed(3)} ms, p95 ${s.p95.toFixed(3)} ms`;
+    `median ${s.median.toFixed(3)} ms, p95 ${s.p95.toFixed(3)} ms, mean ${s.mean.toFixed(3)} ms`;
   const lines = [
     `MCP echo round trip, ${CALLS} calls after ${WARMUP} warm-up`,
     `  official SDK from Node:     ${fmt(sdk)}`,
-    typeof host === "string"
-      ? `  host bridge (interface):    ${host}`
-      : `  host bridge (interface):    ${fmt(host)}\n  ratio host/SDK:             median ${(host.median / sdk.median).toFixed(2)}x, p95 ${(host.p95 / sdk.p95).toFixed(2)}x`,
   ];
+  if (typeof host === "string") {
+    lines.push(`  host bridge (interface):    ${host}`);
+  } else {
+    lines.push(
+      `  host bridge (interface):    ${fmt(host.calls)}`,
+      `  bridge request alone:       ${fmt(host.noop)}`,
+      `  ratio host/SDK:             median ${(host.calls.median / sdk.median).toFixed(2)}x, ` +
+        `p95 ${(host.calls.p95 / sdk.p95).toFixed(2)}x, mean ${(host.calls.mean / sdk.mean).toFixed(2)}x`,
+    );
+  }
   console.log(lines.join("\n"));
 });
