@@ -1,29 +1,33 @@
 // The frame in Chromium against the real Gateway serving the built document.
-import type { Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 
 let gateway: RunningGateway;
 let browser: OpenBrowser;
+let context: BrowserContext;
 let page: Page;
 let pageErrors: string[];
 
 beforeAll(async () => {
   gateway = await startGateway({ ui: true });
+  browser = await openBrowser();
 });
 afterAll(async () => {
+  await browser?.close();
   await gateway?.stop();
 });
+// A fresh context per test: its own storage, as a new browser profile would have.
 beforeEach(async () => {
-  browser = await openBrowser();
-  page = browser.page;
+  context = await browser.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  page = await context.newPage();
   pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
   await page.goto(gateway.url + "/");
 });
 afterEach(async () => {
-  await browser?.close();
+  await context?.close();
 });
 
 async function splashGone(): Promise<void> {
@@ -56,7 +60,7 @@ test("device sign-in approved on the Gateway's page reaches the frame", async ()
   if (approval) {
     await approval.waitForURL(/\/auth\/device/);
   } else {
-    approval = await page.context().newPage();
+    approval = await context.newPage();
     await approval.goto(`${gateway.url}/auth/device?user_code=${encodeURIComponent(code)}`);
   }
   expect(approval.url()).toContain(`user_code=${code}`);

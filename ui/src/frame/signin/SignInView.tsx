@@ -234,10 +234,7 @@ export function SignInView() {
                 Waiting for you to finish in the browser…
               </div>
               <div className="zl-signin-actions">
-                <Button
-                  variant="outline"
-                  onClick={() => window.open(verificationUrl, "_blank", "noopener,noreferrer")}
-                >
+                <Button variant="outline" onClick={() => void openExternal(verificationUrl)}>
                   Reopen browser
                 </Button>
                 <Button variant="ghost" onClick={cancel}>
