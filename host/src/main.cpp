@@ -2,14 +2,17 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "app/context.hpp"
+#include "bridge/router.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "plugins/secrets/secrets_plugin.hpp"
 #include "plugins/shell/shell_plugin.hpp"
 #include "plugins/store/store_plugin.hpp"
+#include "plugins/updater/updater_plugin.hpp"
 #include "plugins/window_plugin.hpp"
 
 using namespace zenlark;
@@ -24,20 +27,31 @@ constexpr int startup_failure_status = 101;
     std::_Exit(startup_failure_status);
 }
 
-// `greet`, the application's one command of its own. The document never calls it.
-[[maybe_unused]] std::string greet(const std::string& name) {
-    return "Hello, " + name + "! Welcome to Zenlark.";
-}
+// The application's own command table. The permission set does not list `greet`,
+// so the document cannot reach it; it exists for native callers.
+class AppCommands final : public Plugin {
+  public:
+    void attach(HostServices& services) override {
+        services.router.add("greet", [](const Request& request, Reply reply) {
+            reply(nlohmann::json("Hello, " + request.args.at("name").get<std::string>() +
+                                 "! Welcome to Zenlark."));
+        });
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     // A child that closes its stdin must not take the host down with it.
     std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> original_arguments(argv, argv + argc);
 
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(std::make_unique<ShellPlugin>());
+    plugins.push_back(std::make_unique<UpdaterPlugin>());
     plugins.push_back(std::make_unique<ProcessPlugin>());
+    plugins.push_back(std::make_unique<AppCommands>());
+    // The window shell's own namespaces, then the two the interface adds.
     plugins.push_back(std::make_unique<AppInfoPlugin>());
     plugins.push_back(std::make_unique<WindowPlugin>());
     plugins.push_back(std::make_unique<WebviewPlugin>());
@@ -52,7 +66,7 @@ int main(int argc, char** argv) {
     if (!ran)
         fail("unable to create thread with 8MiB stack");
     if (!context)
-        fail(failure);
+        fail(failure.empty() ? "building the application context failed" : failure);
 
     RunOutcome outcome;
     try {
@@ -62,7 +76,11 @@ int main(int argc, char** argv) {
     }
     plugins.clear();
     if (outcome.after == AfterExit::Restart) {
-        execv("/proc/self/exe", argv);
+        std::vector<char*> arguments;
+        for (auto& argument : original_arguments)
+            arguments.push_back(argument.data());
+        arguments.push_back(nullptr);
+        execv("/proc/self/exe", arguments.data());
         fail("error while running Zenlark: restart failed");
     }
     return outcome.exit_code;

@@ -40,38 +40,6 @@ SecretBackend& SecretsPlugin::backend() {
     return *m_backend;
 }
 
-void SecretsPlugin::enqueue(std::function<void()> job) {
-    std::lock_guard lock(m_mutex);
-    if (!m_worker.joinable()) {
-        m_worker = std::thread([this] {
-            for (;;) {
-                std::function<void()> next;
-                {
-                    std::unique_lock wait_lock(m_mutex);
-                    m_wake.wait(wait_lock, [this] { return m_stopping || !m_jobs.empty(); });
-                    if (m_jobs.empty())
-                        return;
-                    next = std::move(m_jobs.front());
-                    m_jobs.pop_front();
-                }
-                next();
-            }
-        });
-    }
-    m_jobs.push_back(std::move(job));
-    m_wake.notify_one();
-}
-
-void SecretsPlugin::shutdown() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
-}
-
 static Result<std::string> name_argument(const json& args) {
     auto const name = args.find("name");
     if (name == args.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
@@ -91,7 +59,7 @@ void SecretsPlugin::attach(HostServices& services) {
         auto name = name_argument(request.args);
         if (!name)
             return reply(Error{name.error()});
-        enqueue([this, answer, reply, name = name.value()] {
+        m_worker.post([this, answer, reply, name = name.value()] {
             auto value = backend().get(name);
             if (!value)
                 return answer(reply, Error{value.error()});
@@ -105,18 +73,19 @@ void SecretsPlugin::attach(HostServices& services) {
         auto const value = request.args.find("value");
         if (value == request.args.end() || !value->is_string())
             return reply(Error{"value must be a text"});
-        enqueue([this, answer, reply, name = name.value(), secret = value->get<std::string>()] {
-            auto const stored = backend().set(name, secret);
-            answer(reply,
-                   stored ? Result<json>(json(nullptr)) : Result<json>(Error{stored.error()}));
-        });
+        m_worker.post(
+            [this, answer, reply, name = name.value(), secret = value->get<std::string>()] {
+                auto const stored = backend().set(name, secret);
+                answer(reply,
+                       stored ? Result<json>(json(nullptr)) : Result<json>(Error{stored.error()}));
+            });
     });
     services.router.add("plugin:secrets|delete",
                         [this, answer](const Request& request, Reply reply) {
                             auto name = name_argument(request.args);
                             if (!name)
                                 return reply(Error{name.error()});
-                            enqueue([this, answer, reply, name = name.value()] {
+                            m_worker.post([this, answer, reply, name = name.value()] {
                                 auto const removed = backend().remove(name);
                                 answer(reply, removed ? Result<json>(json(nullptr))
                                                       : Result<json>(Error{removed.error()}));

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/host.hpp"
 #include "plugins/secrets/secret_backend.hpp"
+#include "util/serial_worker.hpp"
 
 namespace zenlark {
 
@@ -23,19 +20,14 @@ class SecretsPlugin final : public Plugin {
     ~SecretsPlugin() override { shutdown(); }
 
     void attach(HostServices& services) override;
-    void shutdown() override;
+    void shutdown() override { m_worker.stop(); }
 
   private:
-    void enqueue(std::function<void()> job);
     SecretBackend& backend(); // worker thread
 
     Connect m_connect;
     std::unique_ptr<SecretBackend> m_backend;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    std::thread m_worker;
+    SerialWorker m_worker;
 };
 
 } // namespace zenlark
