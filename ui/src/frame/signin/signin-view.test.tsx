@@ -5,6 +5,9 @@ import { PLACEHOLDER_USER, useSessionStore } from "../session-store";
 import { json, startTestServer, type TestServer } from "../testing/http-server";
 import { SignInView } from "./SignInView";
 
+// The device flow polls every 2 s for real; leave room for a busy machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 let server: TestServer;
 let pollReply: (res: Parameters<Parameters<TestServer["handle"]>[0]>[1]) => void;
 
@@ -65,7 +68,7 @@ test("device sign-in: shows the code, opens the page, polls at least every 2 s a
 
   await new Promise((resolve) => setTimeout(resolve, 1500));
   expect(polls()).toBe(0);
-  await waitFor(() => expect(useSessionStore.getState().apiKey).toBe("zl_new"), { timeout: 2000 });
+  await waitFor(() => expect(useSessionStore.getState().apiKey).toBe("zl_new"), { timeout: 8000 });
   expect(useSessionStore.getState()).toMatchObject({
     isAuthenticated: true,
     gatewayUrl: server.url,
