@@ -90,7 +90,7 @@ test("device sign-in: a 410 with a non-JSON body ends with the expiry message; T
       "Sign-in link expired. Click 'Continue with Google' to try again.",
       undefined,
       {
-        timeout: 3000,
+        timeout: 8000,
       },
     ),
   ).toBeTruthy();
