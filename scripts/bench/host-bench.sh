@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the bare reference window and runs the host benchmarks against build/host/zenlark
+# (or the binary given as $1).
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+mkdir -p "$repo/.tmp"
+gcc -O2 "$repo/scripts/bench/host-bare-window.c" -o "$repo/.tmp/host-bare-window" \
+  $(pkg-config --cflags --libs webkit2gtk-4.1)
+exec node "$repo/scripts/bench/host-bench.mjs" "${1:-$repo/build/host/zenlark}" "$repo/.tmp/host-bare-window"
