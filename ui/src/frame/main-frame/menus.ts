@@ -5,7 +5,7 @@ import { DOCUMENTATION_URL } from "../defaults";
 import { openExternal } from "../open-external";
 import { usePreferencesStore } from "../preferences-store";
 import { useSessionStore } from "../session-store";
-import { openTab as addTab } from "../tabs-store";
+import { openTab } from "../tabs-store";
 import { closeWindow } from "./window-actions";
 
 export interface MenuDefinition {
@@ -32,9 +32,9 @@ export function buildMenus(theme: string, openAbout: () => void): MenuDefinition
           hint: "Ctrl+N",
           onSelect: () => useChatStore.getState().newConversation(),
         },
-        { label: "New Tab", hint: "Ctrl+T", onSelect: () => addTab("chat", "New Chat") },
+        { label: "New Tab", hint: "Ctrl+T", onSelect: () => openTab("chat", "New Chat") },
         SEPARATOR,
-        { label: "Settings", onSelect: () => addTab("settings", "Settings") },
+        { label: "Settings", onSelect: () => openTab("settings", "Settings") },
         SEPARATOR,
         { label: "Sign Out", onSelect: () => void useSessionStore.getState().logout() },
         { label: "Exit", hint: "Alt+F4", onSelect: () => void closeWindow() },
@@ -61,16 +61,16 @@ export function buildMenus(theme: string, openAbout: () => void): MenuDefinition
           ? { label: "Light Mode", onSelect: () => prefs.setTheme("light") }
           : { label: "Dark Mode", onSelect: () => prefs.setTheme("dark") },
         SEPARATOR,
-        { label: "Inbox", onSelect: () => addTab("inbox", "Inbox") },
-        { label: "Skills", onSelect: () => addTab("skill", "Skills") },
-        { label: "Vuzuze", onSelect: () => addTab("marketplace", "Vuzuze") },
-        { label: "Gateway Admin", onSelect: () => addTab("admin", "Gateway Admin") },
+        { label: "Inbox", onSelect: () => openTab("inbox", "Inbox") },
+        { label: "Skills", onSelect: () => openTab("skill", "Skills") },
+        { label: "Vuzuze", onSelect: () => openTab("marketplace", "Vuzuze") },
+        { label: "Gateway Admin", onSelect: () => openTab("admin", "Gateway Admin") },
       ],
     },
     {
       title: "Help",
       entries: [
-        { label: "Dado Daved", onSelect: () => addTab("guide", "Dado Daved") },
+        { label: "Dado Daved", onSelect: () => openTab("guide", "Dado Daved") },
         { label: "Documentation", onSelect: () => void openExternal(DOCUMENTATION_URL) },
         SEPARATOR,
         { label: "About Zenlark", onSelect: openAbout },
