@@ -1,4 +1,5 @@
 // The real host window under X, driven through WebKitWebDriver.
+import { createServer } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { invoke as invokeIn } from "./bridge-calls";
@@ -73,5 +74,36 @@ describe("host window", () => {
     await new Promise((resolve) => setTimeout(resolve, 300));
     const size = await invoke("plugin:window|inner_size", { label: "main" });
     expect(size.value).toEqual({ width: 900, height: 600 });
+  });
+});
+
+describe("dragging the window", () => {
+  it("refuses to start a move without a held pointer press on the document", async () => {
+    const withoutPress = await invoke("plugin:window|start_dragging", { label: "main" });
+    expect(withoutPress.ok).toBe(false);
+    expect(withoutPress.error).toMatch(/no pointer press/);
+  });
+});
+
+describe("development server", () => {
+  it("loads the document from ZENLARK_DEV_URL with a working bridge", async () => {
+    const server = createServer((_request, response) => {
+      response.setHeader("Content-Type", "text/html");
+      response.end("<!doctype html><title>dev</title><p>dev server</p>");
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const address = server.address();
+    const devUrl = `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}/`;
+    const dev = await startHostWindow({ env: { ZENLARK_DEV_URL: devUrl } });
+    try {
+      expect(await dev.execute<string>("return location.href;")).toBe(devUrl);
+      expect(await invokeIn(dev, "plugin:window|title", { label: "main" })).toEqual({
+        ok: true,
+        value: "Zenlark",
+      });
+    } finally {
+      await dev.close();
+      server.close();
+    }
   });
 });
