@@ -6,5 +6,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    // Some suites talk real HTTP and wait on real timers; on a shared two-core
+    // machine the default five seconds is too tight to tell slow from stuck.
+    testTimeout: 20_000,
   },
 });
