@@ -1,5 +1,6 @@
 // Child processes started through the bridge of the real host window.
 import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { repoRoot } from "../harness/processes";
@@ -24,6 +25,29 @@ function groupMembers(group: number): number[] {
   } catch {
     return []; // pgrep exits 1 when nothing matches
   }
+}
+
+// The host's WebKit helper processes. (The driver's own session bus lives in the
+// driver's process group and goes with it; "ending the host" in window.e2e.ts
+// checks that the host itself starts no bus.)
+function webProcessesOf(dataDir: string): string[] {
+  const found: string[] = [];
+  for (const pid of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      if (
+        environment.includes(`ZENLARK_DATA_DIR=${dataDir}`) &&
+        name.startsWith("WebKit") &&
+        name !== "WebKitWebDriver"
+      ) {
+        found.push(`${pid} ${name}`);
+      }
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return found;
 }
 
 async function waitUntil(condition: () => boolean, timeoutMs: number): Promise<boolean> {
@@ -107,5 +131,8 @@ describe("shell plug-in in the real window", () => {
 
     process.kill(hostPid, "SIGKILL");
     expect(await waitUntil(() => groupMembers(group).length === 0, 10_000)).toBe(true);
+    // Nor the web and network processes.
+    await waitUntil(() => webProcessesOf(host.dataDir).length === 0, 10_000);
+    expect(webProcessesOf(host.dataDir)).toEqual([]);
   });
 });

@@ -1,7 +1,11 @@
 // The real host window under X, driven through WebKitWebDriver.
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
+import { ensureDisplay } from "../harness/display";
+import { hostBinary } from "../harness/host-window";
+import { makeTempDir, startProcess } from "../harness/processes";
 import { invoke as invokeIn } from "./bridge-calls";
 
 let host: HostWindow;
@@ -105,5 +109,41 @@ describe("development server", () => {
       await dev.close();
       server.close();
     }
+  });
+});
+
+describe("ending the host", () => {
+  it("leaves no web process or session bus behind, even on a bare X server", async () => {
+    const display = await ensureDisplay();
+    const dataDir = makeTempDir("host-alone");
+    const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: display, ZENLARK_DATA_DIR: dataDir };
+    env.WEBKIT_DISABLE_COMPOSITING_MODE = "1";
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    const alone = startProcess(hostBinary(), [], { env });
+    const withOurData = () =>
+      readdirSync("/proc")
+        .filter((entry) => /^\d+$/.test(entry))
+        .filter((pid) => {
+          try {
+            return readFileSync(`/proc/${pid}/environ`, "utf8")
+              .split("\0")
+              .includes(`ZENLARK_DATA_DIR=${dataDir}`);
+          } catch {
+            return false;
+          }
+        })
+        .map((pid) => `${pid} ${readFileSync(`/proc/${pid}/comm`, "utf8").trim()}`);
+    const deadline = Date.now() + 20_000;
+    while (!withOurData().some((p) => p.includes("WebKitWebProc")) && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2000)); // let the page settle
+    process.kill(alone.child.pid!, "SIGTERM");
+    await alone.exited();
+    const settle = Date.now() + 10_000;
+    while (withOurData().length > 0 && Date.now() < settle) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    expect(withOurData()).toEqual([]);
   });
 });

@@ -58,6 +58,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
 }
 
+// With no session bus configured (a bare X server, as under Xvfb), GLib would
+// autolaunch one through dbus-launch for GTK's and WebKit's accessibility
+// bridges, and that daemon (plus an at-spi bus) outlives the host. An empty
+// address makes those connections fail quietly instead.
+void avoid_session_bus_autolaunch() {
+    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address)
+        return;
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (runtime) {
+        gchar* socket = g_build_filename(runtime, "bus", nullptr);
+        bool const exists = g_file_test(socket, G_FILE_TEST_EXISTS);
+        g_free(socket);
+        if (exists)
+            return;
+    }
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "", TRUE);
+}
+
 struct WindowLife {
     bool alive = true;
 };
@@ -75,6 +93,7 @@ struct GObjectRelease {
 
 RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plugin>>& plugins,
                         int& argc, char**& argv) {
+    avoid_session_bus_autolaunch();
     if (!gtk_init_check(&argc, &argv))
         throw std::runtime_error("cannot open a display");
 
