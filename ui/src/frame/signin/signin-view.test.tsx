@@ -5,9 +5,6 @@ import { PLACEHOLDER_USER, useSessionStore } from "../session-store";
 import { json, startTestServer, type TestServer } from "../testing/http-server";
 import { SignInView } from "./SignInView";
 
-// The device flow polls every 2 s for real; leave room for a busy machine.
-vi.setConfig({ testTimeout: 20_000 });
-
 let server: TestServer;
 let pollReply: (res: Parameters<Parameters<TestServer["handle"]>[0]>[1]) => void;
 
