@@ -135,6 +135,9 @@ async function launch(display, binary, args, { measure, roundTrip } = {}) {
     DISPLAY: display,
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     ZENLARK_DATA_DIR: dataDir,
+    // Keeps the driver and both programs from autolaunching a session bus (and an
+    // accessibility bus) that would outlive the run.
+    DBUS_SESSION_BUS_ADDRESS: "",
   };
   const driver = start("WebKitWebDriver", [`--port=${port}`], env);
   const base = `http://127.0.0.1:${port}`;
