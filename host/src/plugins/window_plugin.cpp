@@ -22,7 +22,6 @@ static json to_json(const std::optional<Monitor>& monitor) {
             {"scaleFactor", monitor->scale_factor}};
 }
 
-template <class Unit>
 static Result<json> unit_value(const json& value, double scale_factor, const char* first,
                                const char* second) {
     if (!value.is_object() || value.size() != 1)
@@ -37,14 +36,14 @@ static Result<json> unit_value(const json& value, double scale_factor, const cha
 }
 
 Result<Point> logical_position(const json& value, double scale_factor) {
-    auto const parsed = unit_value<Point>(value, scale_factor, "x", "y");
+    auto const parsed = unit_value(value, scale_factor, "x", "y");
     if (!parsed)
         return Error{parsed.error()};
     return Point{parsed.value()["x"], parsed.value()["y"]};
 }
 
 Result<Extent> logical_size(const json& value, double scale_factor) {
-    auto const parsed = unit_value<Extent>(value, scale_factor, "width", "height");
+    auto const parsed = unit_value(value, scale_factor, "width", "height");
     if (!parsed)
         return Error{parsed.error()};
     auto const size = Extent{parsed.value()["width"], parsed.value()["height"]};
