@@ -5,9 +5,26 @@ import { createMarkdown } from "./markdown/markdown";
 
 const md = createMarkdown();
 
+// Finished blocks go into groups of this many, so a long reply costs each
+// frame a few groups rather than thousands of blocks, for React and layout.
+const GROUP = 32;
+
 const Block = memo(function Block({ html }: { html: string }) {
   return <div className="zl-md-block" dangerouslySetInnerHTML={{ __html: html }} />;
 });
+
+const sameBlocks = (a: { blocks: readonly string[] }, b: { blocks: readonly string[] }) =>
+  a.blocks.length === b.blocks.length && a.blocks.every((html, i) => html === b.blocks[i]);
+
+const Group = memo(function Group({ blocks }: { blocks: readonly string[] }) {
+  return (
+    <div className="zl-md-group">
+      {blocks.map((html, i) => (
+        <Block key={i} html={html} />
+      ))}
+    </div>
+  );
+}, sameBlocks);
 
 /**
  * The value as of the last animation frame. Pieces of a reply arrive faster
@@ -53,10 +70,12 @@ export function MarkdownView({ source: latest }: { source: string }) {
     () => (void grammars, renderer.update(source)),
     [renderer, source, grammars],
   );
+  const groups: (readonly string[])[] = [];
+  for (let i = 0; i < blocks.length; i += GROUP) groups.push(blocks.slice(i, i + GROUP));
   return (
     <div className="zl-md">
-      {blocks.map((html, i) => (
-        <Block key={i} html={html} />
+      {groups.map((group, i) => (
+        <Group key={i} blocks={group} />
       ))}
       {tail && <Block key="tail" html={tail} />}
     </div>
