@@ -113,6 +113,38 @@ describe("development server", () => {
 });
 
 describe("ending the host", () => {
+  it("ends the application when the document closes its window", async () => {
+    const closing = await startHostWindow();
+    try {
+      const hostProcesses = () =>
+        readdirSync("/proc")
+          .filter((entry) => /^\d+$/.test(entry))
+          .filter((pid) => {
+            try {
+              const environment = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+              const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+              return (
+                environment.includes(`ZENLARK_DATA_DIR=${closing.dataDir}`) && name === "zenlark"
+              );
+            } catch {
+              return false;
+            }
+          });
+      expect(hostProcesses()).toHaveLength(1);
+      // Neither the answer nor the WebDriver reply may come: the application ends at once.
+      await closing
+        .execute(`window.__ZENLARK_BRIDGE__.invoke("plugin:window|close", { label: "main" });`)
+        .catch(() => undefined);
+      const deadline = Date.now() + 10_000;
+      while (hostProcesses().length > 0 && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      expect(hostProcesses()).toEqual([]);
+    } finally {
+      await closing.close();
+    }
+  });
+
   it("leaves no web process or session bus behind, even on a bare X server", async () => {
     const display = await ensureDisplay();
     const dataDir = makeTempDir("host-alone");
