@@ -62,6 +62,24 @@ describe("host window", () => {
     expect(tray.error).toMatch(/not available on this platform/);
   });
 
+  it("hands channel messages to the handler strictly in index order and then releases it", async () => {
+    const seen = await host.execute<unknown[]>(
+      `const bridge = window.__ZENLARK_BRIDGE__;
+       const seen = [];
+       const channel = new bridge.Channel((message) => seen.push(message));
+       const id = JSON.parse(JSON.stringify(channel)).split(":")[1];
+       bridge.__deliver(Number(id), { index: 2, message: "c" });
+       bridge.__deliver(Number(id), { index: 3, end: true });
+       bridge.__deliver(Number(id), { index: 0, message: "a" });
+       seen.push("|");
+       bridge.__deliver(Number(id), { index: 1, message: "b" });
+       bridge.__deliver(Number(id), { index: 1, message: "again" });
+       bridge.__deliver(Number(id), { index: 4, message: "after the end" });
+       return seen;`,
+    );
+    expect(seen).toEqual(["a", "|", "b", "c"]);
+  });
+
   it("opens centred at 1280 x 800 and cannot be made smaller than 900 x 600", async () => {
     const rect = await host.windowRect();
     expect(rect.width).toBe(1280);

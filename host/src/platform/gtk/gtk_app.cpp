@@ -76,6 +76,14 @@ void avoid_session_bus_autolaunch() {
     g_setenv("DBUS_SESSION_BUS_ADDRESS", "", TRUE);
 }
 
+// Without a GPU (a virtual X server, a VM) WebKit's compositing mode paints a blank
+// window; software rendering without it works everywhere.
+void prefer_software_rendering_without_gpu() {
+    if (!g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") &&
+        !g_file_test("/dev/dri", G_FILE_TEST_IS_DIR))
+        g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+}
+
 struct WindowLife {
     bool alive = true;
 };
@@ -94,6 +102,7 @@ struct GObjectRelease {
 RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plugin>>& plugins,
                         int& argc, char**& argv) {
     avoid_session_bus_autolaunch();
+    prefer_software_rendering_without_gpu();
     if (!gtk_init_check(&argc, &argv))
         throw std::runtime_error("cannot open a display");
 
