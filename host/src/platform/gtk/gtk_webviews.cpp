@@ -7,8 +7,7 @@ namespace zenlark {
 
 using nlohmann::json;
 
-// Child web views are hidden by moving them outside the window; keep them
-// allocated there rather than unmapped so their pages keep running.
+// Bridge arguments are small JSON documents; anything near this is a runaway page.
 constexpr std::size_t max_request_body = 64 * 1024 * 1024;
 
 GtkWebviews::GtkWebviews(const Context& context, MainThread& main_thread, Router& router,

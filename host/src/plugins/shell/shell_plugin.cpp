@@ -1,6 +1,5 @@
 #include "plugins/shell/shell_plugin.hpp"
 
-#include "app/context.hpp"
 #include "bridge/router.hpp"
 
 namespace zenlark {
