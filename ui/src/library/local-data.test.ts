@@ -5,6 +5,7 @@ import { useTabsStore } from "../frame/tabs-store";
 import {
   clockFromCron,
   createLibraryStore,
+  restoreWebhookSecrets,
   skillSlug,
   type Assistant,
   type Automation,
@@ -437,6 +438,43 @@ describe("optimistic changes", () => {
     await vi.waitFor(() =>
       expect(warn).toHaveBeenCalledWith("[localData] tool delete failed:", expect.anything()),
     );
+  });
+});
+
+describe("webhook secrets", () => {
+  const cached = (triggerConfig: Record<string, unknown>) => ({
+    ...assistantFields,
+    id: "a1",
+    trigger: "webhook",
+    triggerConfig,
+    selectedTools: [],
+    runCount: 0,
+    createdAt: "x",
+  });
+
+  it("moves a secret still in the cached text to protected storage on the next write, and puts it back on load", async () => {
+    window.localStorage.setItem(
+      "zenlark_assistants",
+      JSON.stringify([cached({ secret: "legacy", senderContains: "a" })]),
+    );
+    const store = createLibraryStore();
+    expect(store.getState().assistants[0].triggerConfig.secret).toBe("legacy");
+    expect(window.localStorage.getItem("zenlark_assistants")).toContain("legacy");
+    store.getState().updateAssistant("tmp-x", {}); // any write of the assistants list
+    expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("legacy");
+    await vi.waitFor(() =>
+      expect(window.sessionStorage.getItem("zenlark_secret:zenlark_webhook_secret_a1")).toBe(
+        "legacy",
+      ),
+    );
+
+    const reloaded = createLibraryStore();
+    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({ senderContains: "a" });
+    await restoreWebhookSecrets(reloaded);
+    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({
+      senderContains: "a",
+      secret: "legacy",
+    });
   });
 });
 

@@ -73,7 +73,8 @@ export interface LibraryState extends Lists {
   removeTool(id: string): void;
 }
 
-function readList<T>(key: string): T[] {
+/** A cached list; a missing or unparsable value reads as empty. */
+export function readList<T>(key: string): T[] {
   const value = localSettings.readJson<unknown>(key, []);
   return Array.isArray(value) ? (value as T[]) : [];
 }

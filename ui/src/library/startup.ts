@@ -1,15 +1,10 @@
-// Until the local settings snapshot is loaded every key reads as missing, so
-// the library reads its cache again once it is there (at the latest when the
-// user is signed in), and only then puts the webhook secrets back.
-import { restoreWebhookSecrets, useLocalData, LIBRARY_KEYS } from "./local-data";
-import { localSettings } from "../frame/local-settings";
+// The store reads its cache when its module loads. Should that happen before
+// the settings snapshot has arrived, every key reads as missing, so the cache
+// is read again once the user is signed in; then the webhook secrets, which
+// the cache never holds, are put back.
+import { LIBRARY_KEYS, readList, restoreWebhookSecrets, useLocalData } from "./local-data";
 
 let loaded = false;
-
-function readList(key: string): unknown[] {
-  const value = localSettings.readJson<unknown>(key, []);
-  return Array.isArray(value) ? value : [];
-}
 
 /** Reads the four cached lists into the store once; later calls do nothing. */
 export function initLibraryStore(): void {
@@ -20,6 +15,6 @@ export function initLibraryStore(): void {
     assistants: readList(LIBRARY_KEYS.assistants),
     automations: readList(LIBRARY_KEYS.automations),
     tools: readList(LIBRARY_KEYS.tools),
-  } as Partial<ReturnType<typeof useLocalData.getState>>);
+  });
   void restoreWebhookSecrets();
 }
