@@ -5,7 +5,6 @@
 import { create } from "zustand";
 import { moveConnection } from "../connectors/connection-store";
 import { localSettings } from "../frame/local-settings";
-import { secretStore } from "../frame/secret-store";
 import { useTabsStore } from "../frame/tabs-store";
 import * as api from "../gateway/endpoints";
 import {
@@ -22,6 +21,7 @@ import {
   type Skill,
   type Tool,
 } from "./records";
+import { fileSecret, restoreSecrets, withoutWebhookSecret } from "./webhook-secrets";
 
 export * from "./records";
 
@@ -31,8 +31,6 @@ export const LIBRARY_KEYS = {
   automations: "zenlark_automations",
   tools: "zenlark_tools",
 } as const;
-
-const WEBHOOK_SECRET_PREFIX = "zenlark_webhook_secret_";
 
 // Temporary ids already replaced by the Gateway's, so that a view holding
 // the old one (a selection, a tab's data) still finds its record.
@@ -84,33 +82,8 @@ function fireAndLog(what: string, request: () => Promise<unknown>): void {
   request().catch((error: unknown) => console.warn(`[localData] ${what} failed:`, error));
 }
 
-// Webhook secrets live in protected storage; the cached JSON carries the
-// assistants without them. `filedSecrets` remembers what is filed so a
-// rewrite of the list only touches secrets that changed.
-const filedSecrets = new Map<string, string>();
-
-function fileSecret(id: string, secret: string | undefined): void {
-  if (secret) {
-    if (filedSecrets.get(id) === secret) return;
-    filedSecrets.set(id, secret);
-    secretStore
-      .set(WEBHOOK_SECRET_PREFIX + id, secret)
-      .catch((error: unknown) => console.warn("[localData] webhook secret store failed:", error));
-  } else if (filedSecrets.has(id)) {
-    filedSecrets.delete(id);
-    secretStore.delete(WEBHOOK_SECRET_PREFIX + id).catch(() => undefined);
-  }
-}
-
 function writeAssistants(assistants: Assistant[]): void {
-  const stripped = assistants.map((assistant) => {
-    fileSecret(assistant.id, assistant.triggerConfig?.secret);
-    if (assistant.triggerConfig?.secret === undefined) return assistant;
-    const triggerConfig = { ...assistant.triggerConfig };
-    delete triggerConfig.secret;
-    return { ...assistant, triggerConfig };
-  });
-  localSettings.writeJson(LIBRARY_KEYS.assistants, stripped);
+  localSettings.writeJson(LIBRARY_KEYS.assistants, assistants.map(withoutWebhookSecret));
 }
 
 function writeList<K extends Kind>(kind: K, list: Lists[K]): void {
@@ -413,27 +386,6 @@ export const useLocalData = createLibraryStore();
 export const localData = useLocalData;
 
 /** Puts webhook secrets filed in protected storage back into the cached assistants. */
-export async function restoreWebhookSecrets(store = useLocalData): Promise<void> {
-  const assistants = store.getState().assistants;
-  const found = await Promise.all(
-    assistants.map(async (a) => {
-      try {
-        return [a.id, await secretStore.get(WEBHOOK_SECRET_PREFIX + a.id)] as const;
-      } catch {
-        return [a.id, null] as const;
-      }
-    }),
-  );
-  const secrets = new Map(
-    found.filter((entry): entry is readonly [string, string] => entry[1] !== null),
-  );
-  if (secrets.size === 0) return;
-  for (const [id, secret] of secrets) filedSecrets.set(id, secret);
-  store.setState((state) => ({
-    assistants: state.assistants.map((a) =>
-      secrets.has(a.id) && a.triggerConfig?.secret === undefined
-        ? { ...a, triggerConfig: { ...a.triggerConfig, secret: secrets.get(a.id) } }
-        : a,
-    ),
-  }));
+export function restoreWebhookSecrets(store = useLocalData): Promise<void> {
+  return restoreSecrets(store);
 }
