@@ -79,6 +79,21 @@ describe("shell plug-in in the real window", () => {
     expect(events.at(-1)).toEqual({ event: "Terminated", payload: { code: 7, signal: null } });
   });
 
+  it("delivers a large burst of multi-byte output complete and in order", async () => {
+    // 50,000 numbered lines with two- and three-byte characters, about 700 KB.
+    const spawned = await spawnChild(host, "sh", ["-c", "seq 1 50000 | sed 's/$/ ü✓/'"]);
+    const events = await waitForExit(host, spawned.value!, 60_000);
+    const text = events
+      .filter((e) => e.event === "Stdout")
+      .map((e) => e.payload)
+      .join("");
+    const lines = text.split("\n");
+    expect(lines.pop()).toBe("");
+    expect(lines).toHaveLength(50_000);
+    expect(lines.every((line, i) => line === `${i + 1} ü✓`)).toBe(true);
+    expect(events.at(-1)).toEqual({ event: "Terminated", payload: { code: 0, signal: null } });
+  });
+
   it("passes options.env and writes stdin unchanged; writing to an ended child fails", async () => {
     const spawned = await spawnChild(host, "sh", ["-c", 'read line; echo "$GREETING $line"'], {
       env: { GREETING: "hello" },

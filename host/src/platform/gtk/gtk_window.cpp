@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include "platform/resize_edge.hpp"
+
 namespace zenlark {
 
 // Width of the invisible band along the edges where a press resizes the window:
@@ -32,26 +34,28 @@ std::optional<GdkWindowEdge> GtkWindowControl::edge_at(GtkWidget* widget, double
                                                        double y) const {
     if (!gtk_window_get_resizable(m_window) || is_maximized() || is_fullscreen())
         return std::nullopt;
-    int const width = gtk_widget_get_allocated_width(widget);
-    int const height = gtk_widget_get_allocated_height(widget);
-    bool const left = x < resize_band, right = x >= width - resize_band;
-    bool const top = y < resize_band, bottom = y >= height - resize_band;
-    if (top && left)
-        return GDK_WINDOW_EDGE_NORTH_WEST;
-    if (top && right)
-        return GDK_WINDOW_EDGE_NORTH_EAST;
-    if (bottom && left)
-        return GDK_WINDOW_EDGE_SOUTH_WEST;
-    if (bottom && right)
-        return GDK_WINDOW_EDGE_SOUTH_EAST;
-    if (top)
+    auto const edge = resize_edge_at(x, y, gtk_widget_get_allocated_width(widget),
+                                     gtk_widget_get_allocated_height(widget), resize_band);
+    if (!edge)
+        return std::nullopt;
+    switch (*edge) {
+    case ResizeEdge::North:
         return GDK_WINDOW_EDGE_NORTH;
-    if (bottom)
+    case ResizeEdge::South:
         return GDK_WINDOW_EDGE_SOUTH;
-    if (left)
-        return GDK_WINDOW_EDGE_WEST;
-    if (right)
+    case ResizeEdge::East:
         return GDK_WINDOW_EDGE_EAST;
+    case ResizeEdge::West:
+        return GDK_WINDOW_EDGE_WEST;
+    case ResizeEdge::NorthEast:
+        return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeEdge::NorthWest:
+        return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeEdge::SouthEast:
+        return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeEdge::SouthWest:
+        return GDK_WINDOW_EDGE_SOUTH_WEST;
+    }
     return std::nullopt;
 }
 
