@@ -15,6 +15,7 @@ import {
   rmSync,
   statSync,
 } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -127,7 +128,12 @@ function memory(pid) {
 }
 
 // One launch: returns ms from the session request to the first contentful paint.
-async function launch(display, binary, args, { measure, roundTrip } = {}) {
+async function launch(
+  display,
+  binary,
+  args,
+  { measure, roundTrip, extraEnv } = {},
+) {
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), "zenlark-bench-"));
   const env = {
@@ -138,6 +144,7 @@ async function launch(display, binary, args, { measure, roundTrip } = {}) {
     // Keeps the driver and both programs from autolaunching a session bus (and an
     // accessibility bus) that would outlive the run.
     DBUS_SESSION_BUS_ADDRESS: "",
+    ...extraEnv,
   };
   const driver = start("WebKitWebDriver", [`--port=${port}`], env);
   const base = `http://127.0.0.1:${port}`;
@@ -204,14 +211,33 @@ async function launch(display, binary, args, { measure, roundTrip } = {}) {
 const median = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// The same one-line page the bare window shows, served to the host as its
+// "development server", separates the host's own cost from the document's.
+const onePage = createHttpServer((_request, response) => {
+  response.setHeader("Content-Type", "text/html");
+  response.end("<!doctype html><p>Hello from a bare WebKitGTK window.</p>");
+});
+await new Promise((resolve) => onePage.listen(0, "127.0.0.1", resolve));
+const onePageEnv = {
+  ZENLARK_DEV_URL: `http://127.0.0.1:${onePage.address().port}/`,
+};
+
 const display = await startXvfb();
 await launch(display, bareBinary, []); // warm the file cache for both
 await launch(display, hostBinary, ["--automation"]);
 const bare = [];
 const host = [];
+const hostOnePage = [];
 for (let i = 0; i < runs; i++) {
   bare.push((await launch(display, bareBinary, [])).launchMs);
   host.push((await launch(display, hostBinary, ["--automation"])).launchMs);
+  hostOnePage.push(
+    (
+      await launch(display, hostBinary, ["--automation"], {
+        extraEnv: onePageEnv,
+      })
+    ).launchMs,
+  );
 }
 const detail = await launch(display, hostBinary, ["--automation"], {
   measure: true,
@@ -247,6 +273,10 @@ console.log(
 );
 console.log(
   `  ratio                  ${(median(host) / median(bare)).toFixed(2)}x`,
+);
+console.log(
+  `  host, one-line page    ${median(hostOnePage).toFixed(0)} ms   (${hostOnePage.map((v) => v.toFixed(0)).join(", ")}), ` +
+    `${(median(hostOnePage) / median(bare)).toFixed(2)}x the bare window`,
 );
 for (const [label, entries] of [
   ["zenlark host", detail.memory],

@@ -5,7 +5,10 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { join } from "node:path";
 import { it } from "vitest";
-import { startHostWindow } from "../../ui/e2e/harness/host-window";
+import {
+  startHostWindow,
+  type HostWindow,
+} from "../../ui/e2e/harness/host-window";
 import { repoRoot } from "../../ui/e2e/harness/processes";
 import { pageBundle } from "../../ui/e2e/connectors/page-bundle";
 
@@ -27,85 +30,104 @@ function stats(times: number[]) {
   return { median: at(0.5), p95: at(0.95), mean };
 }
 
-async function sdkTimes(): Promise<number[]> {
+const ROUNDS = 10;
+
+/** Runs `script` (an async function body) in the page and returns its value. */
+async function inPage<T>(
+  host: HostWindow,
+  script: string,
+  args: unknown[] = [],
+): Promise<T> {
+  const reply = await host.executeAsync<{ value?: T; error?: string }>(
+    `const done = arguments[arguments.length - 1];
+     const args = arguments[0];
+     const s = window.__connectorsE2E.scenarios;
+     (async () => { ${script} })().then(
+       (value) => done({ value }),
+       (e) => done({ error: String((e && e.message) || JSON.stringify(e)) }));`,
+    [args],
+  );
+  if (reply.error !== undefined) throw new Error(reply.error);
+  return reply.value as T;
+}
+
+// The machine is shared, so the two sides run in alternating rounds and see
+// the same load; each round's calls are timed inside their own process.
+async function measure() {
   const client = new Client({ name: "bench", version: "1.0.0" });
   await client.connect(
     new StdioClientTransport({ command: "node", args: [server] }),
   );
-  try {
-    const times: number[] = [];
-    for (let i = 0; i < WARMUP + CALLS; i++) {
-      const started = performance.now();
-      await client.callTool({ name: "echo", arguments: args });
-      if (i >= WARMUP) times.push(performance.now() - started);
-    }
-    return times;
-  } finally {
-    await client.close();
-  }
-}
-
-async function hostTimes(): Promise<
-  { calls: number[]; noop: number[] } | string
-> {
   const host = await startHostWindow();
   try {
     await host.execute(await pageBundle());
-    return await host.executeAsync<
-      { calls: number[]; noop: number[] } | string
-    >(
-      `const done = arguments[arguments.length - 1];
-       const s = window.__connectorsE2E.scenarios;
-       (async () => {
-         await s.setup([{ id: "bench", name: "Bench", command: "node " + arguments[0] }]);
-         await s.start("bench");
-         await s.timeCalls("bench__echo", arguments[1], ${WARMUP});
-         const calls = await s.timeCalls("bench__echo", arguments[1], ${CALLS});
-         // A request the host refuses at once: the bridge's own round trip.
-         const noop = [];
-         for (let i = 0; i < ${CALLS}; i++) {
-           const started = performance.now();
-           await window.__ZENLARK_BRIDGE__.invoke("plugin:shell|stdin_write", { pid: 2147483646, buffer: "" }).catch(() => null);
-           noop.push(performance.now() - started);
-         }
-         return { calls, noop };
-       })().then(done, (e) => done(String((e && e.message) || JSON.stringify(e))));`,
-      [server, args],
+    await inPage(
+      host,
+      `await s.setup([{ id: "bench", name: "Bench", command: "node " + args[0] }]);
+       await s.start("bench");`,
+      [server],
     );
+    const sdkRound = async (count: number) => {
+      const times: number[] = [];
+      for (let i = 0; i < count; i++) {
+        const started = performance.now();
+        await client.callTool({ name: "echo", arguments: args });
+        times.push(performance.now() - started);
+      }
+      return times;
+    };
+    const hostRound = (count: number) =>
+      inPage<number[]>(
+        host,
+        `return s.timeCalls("bench__echo", args[0], args[1]);`,
+        [args, count],
+      );
+    // A request the host refuses at once: the bridge's own round trip.
+    const noopRound = (count: number) =>
+      inPage<number[]>(
+        host,
+        `const times = [];
+         for (let i = 0; i < args[0]; i++) {
+           const started = performance.now();
+           await window.__ZENLARK_BRIDGE__
+             .invoke("plugin:shell|stdin_write", { pid: 2147483646, buffer: "" })
+             .catch(() => null);
+           times.push(performance.now() - started);
+         }
+         return times;`,
+        [count],
+      );
+
+    await sdkRound(WARMUP);
+    await hostRound(WARMUP);
+    const sdk: number[] = [];
+    const bridge: number[] = [];
+    const noop: number[] = [];
+    const perRound = Math.ceil(CALLS / ROUNDS);
+    for (let round = 0; round < ROUNDS; round++) {
+      sdk.push(...(await sdkRound(perRound)));
+      bridge.push(...(await hostRound(perRound)));
+      noop.push(...(await noopRound(perRound)));
+    }
+    return { sdk: stats(sdk), host: stats(bridge), noop: stats(noop) };
   } finally {
+    await client.close();
     await host.close();
   }
 }
 
 it("MCP tools/call round trip", async () => {
-  const sdk = stats(await sdkTimes());
-  let host:
-    | { calls: ReturnType<typeof stats>; noop: ReturnType<typeof stats> }
-    | string;
-  try {
-    const times = await hostTimes();
-    host =
-      typeof times === "string"
-        ? `failed: ${times}`
-        : { calls: stats(times.calls), noop: stats(times.noop) };
-  } catch (error) {
-    host = `failed: ${(error as Error).message.split("\n")[0]}`;
-  }
+  const { sdk, host, noop } = await measure();
   const fmt = (s: ReturnType<typeof stats>) =>
     `median ${s.median.toFixed(3)} ms, p95 ${s.p95.toFixed(3)} ms, mean ${s.mean.toFixed(3)} ms`;
-  const lines = [
-    `MCP echo round trip, ${CALLS} calls after ${WARMUP} warm-up`,
-    `  official SDK from Node:     ${fmt(sdk)}`,
-  ];
-  if (typeof host === "string") {
-    lines.push(`  host bridge (interface):    ${host}`);
-  } else {
-    lines.push(
-      `  host bridge (interface):    ${fmt(host.calls)}`,
-      `  bridge request alone:       ${fmt(host.noop)}`,
-      `  ratio host/SDK:             median ${(host.calls.median / sdk.median).toFixed(2)}x, ` +
-        `p95 ${(host.calls.p95 / sdk.p95).toFixed(2)}x, mean ${(host.calls.mean / sdk.mean).toFixed(2)}x`,
-    );
-  }
-  console.log(lines.join("\n"));
+  console.log(
+    [
+      `MCP echo round trip, ${CALLS} calls in ${ROUNDS} alternating rounds after ${WARMUP} warm-up`,
+      `  official SDK from Node:     ${fmt(sdk)}`,
+      `  host bridge (interface):    ${fmt(host)}`,
+      `  bridge request alone:       ${fmt(noop)}`,
+      `  ratio host/SDK:             median ${(host.median / sdk.median).toFixed(2)}x, ` +
+        `p95 ${(host.p95 / sdk.p95).toFixed(2)}x, mean ${(host.mean / sdk.mean).toFixed(2)}x`,
+    ].join("\n"),
+  );
 });
