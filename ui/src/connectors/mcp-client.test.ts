@@ -277,19 +277,19 @@ describe("launchSpec", () => {
     {
       line: "npx -y mcp-linear",
       platform: "Linux x86_64",
-      spec: { program: "npx", args: ["-y", "mcp-linear"] },
+      launch: { program: "npx", args: ["-y", "mcp-linear"] },
     },
     {
       line: '  node "my server.js"\t--x ',
       platform: "MacIntel",
-      spec: { program: "node", args: ['"my', 'server.js"', "--x"] },
+      launch: { program: "node", args: ['"my', 'server.js"', "--x"] },
     },
     {
       line: "npx -y mcp-linear",
       platform: "Win32",
-      spec: { program: "cmd", args: ["/C", "npx", "-y", "mcp-linear"] },
+      launch: { program: "cmd", args: ["/C", "npx", "-y", "mcp-linear"] },
     },
-  ])("$line on $platform", ({ line, platform, spec }) => {
-    expect(launchSpec(line, platform)).toEqual(spec);
+  ])("$line on $platform", ({ line, platform, launch }) => {
+    expect(launchSpec(line, platform)).toEqual(launch);
   });
 });
