@@ -326,7 +326,8 @@ describe("messages", () => {
     ).toBeTruthy();
     const placeholder = store.getState().messages[2].id;
     act(() => store.getState().updateMessage(placeholder, { toolCallStatus: "complete" }));
-    expect(within(head).getByLabelText("Done")).toBeTruthy();
+    // A change inside a message is drawn at the next frame.
+    expect(await within(head).findByLabelText("Done")).toBeTruthy();
   });
 
   it("copies the raw Markdown of a reply and marks a stopped one", async () => {

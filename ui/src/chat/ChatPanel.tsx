@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type DragEvent } from "react";
-import { useStore } from "zustand";
+import type { ChatStore } from "./chat-store";
 import { ChatHeader } from "./ChatHeader";
 import { Composer } from "./Composer";
 import { ContextPreviewDialog } from "./ContextPreviewDialog";
@@ -8,23 +8,48 @@ import { usePanelHeight } from "./ResizeStrip";
 import { loadDocument } from "./document-loader";
 import { useChatServices } from "./services";
 import type { ContextPreview } from "./turn-engine";
+import type { Message } from "./types";
 import "./chat.css";
+
+/**
+ * The store's messages, redrawn at most once per frame while a reply grows:
+ * pieces arrive faster than the screen refreshes, and drawing each one would
+ * only be thrown away. Added or removed messages show at once.
+ */
+function useMessagesPerFrame(store: ChatStore): Message[] {
+  const [messages, setMessages] = useState(() => store.getState().messages);
+  useEffect(() => {
+    let frame = 0;
+    const flush = () => {
+      frame = 0;
+      setMessages(store.getState().messages);
+    };
+    const unsubscribe = store.subscribe((state, previous) => {
+      if (state.messages === previous.messages) return;
+      if (state.messages.length !== previous.messages.length) {
+        cancelAnimationFrame(frame);
+        flush();
+      } else if (!frame) {
+        frame = requestAnimationFrame(flush);
+      }
+    });
+    flush();
+    return () => {
+      unsubscribe();
+      cancelAnimationFrame(frame);
+    };
+  }, [store]);
+  return messages;
+}
 
 function MessageList() {
   const { store } = useChatServices();
-  const messages = useStore(store, (s) => s.messages);
+  const messages = useMessagesPerFrame(store);
   const list = useRef<HTMLDivElement>(null);
-  const frame = useRef(0);
   useEffect(() => {
-    // Pieces of a reply arrive faster than frames; one scroll per frame is enough.
-    if (frame.current) return;
-    frame.current = requestAnimationFrame(() => {
-      frame.current = 0;
-      const node = list.current;
-      node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
-    });
+    const node = list.current;
+    node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
   }, [messages]);
-  useEffect(() => () => cancelAnimationFrame(frame.current), []);
   return (
     <div ref={list} className="zl-chat-list" role="log" aria-label="Conversation" tabIndex={0}>
       {messages.length === 0 ? (

@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useState } from "react";
 import { onLanguageLoaded } from "./markdown/highlight";
 import { IncrementalMarkdown } from "./markdown/incremental";
 import { createMarkdown } from "./markdown/markdown";
@@ -27,34 +27,10 @@ const Group = memo(function Group({ blocks }: { blocks: readonly string[] }) {
 }, sameBlocks);
 
 /**
- * The value as of the last animation frame. Pieces of a reply arrive faster
- * than the screen refreshes; rendering each of them would only be thrown away.
- * The first value shows at once, each later one at the next frame.
- */
-function useOncePerFrame(value: string): string {
-  const [shown, setShown] = useState(value);
-  const frame = useRef(0);
-  const latest = useRef(value);
-  useEffect(() => {
-    latest.current = value;
-  });
-  useEffect(() => {
-    if (value === shown || frame.current) return;
-    frame.current = requestAnimationFrame(() => {
-      frame.current = 0;
-      setShown(latest.current);
-    });
-  }, [value, shown]);
-  useEffect(() => () => cancelAnimationFrame(frame.current), []);
-  return shown;
-}
-
-/**
  * An assistant reply as Markdown. Finished blocks keep their DOM while the
  * reply grows; only the last block is rendered again for each piece.
  */
-export function MarkdownView({ source: latest }: { source: string }) {
-  const source = useOncePerFrame(latest);
+export function MarkdownView({ source }: { source: string }) {
   const renderer = useMemo(() => new IncrementalMarkdown(md), []);
   const [grammars, setGrammars] = useState(0);
   useEffect(
