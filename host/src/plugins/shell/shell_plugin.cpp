@@ -44,6 +44,20 @@ static json exit_payload(std::optional<int> code, std::optional<int> signal) {
             {"signal", signal ? json(*signal) : json(nullptr)}};
 }
 
+// A pid can be reused once its child is reaped, so only the entry of that very
+// child is removed.
+void ShellPlugin::forget(pid_t pid, const ChildProcess* child) {
+    auto const entry = m_children.find(pid);
+    if (entry != m_children.end() && entry->second.get() == child)
+        m_children.erase(entry);
+}
+
+void ShellPlugin::adopt(std::unique_ptr<ChildProcess> child) {
+    pid_t const pid = child->pid();
+    m_children.erase(pid); // a finished child whose removal has not run yet
+    m_children.emplace(pid, std::move(child));
+}
+
 void ShellPlugin::attach(HostServices& services) {
     services.add_init_script(std::string(open_links_script()));
     auto& router = services.router;
@@ -64,7 +78,7 @@ void ShellPlugin::attach(HostServices& services) {
         if (!m_guard)
             m_guard = std::make_unique<ProcessGuard>();
         auto events_channel = channel.value();
-        auto pid_holder = std::make_shared<pid_t>(0);
+        auto identity = std::make_shared<std::pair<pid_t, const ChildProcess*>>();
         ChildEvents events{
             [events_channel](std::string text) {
                 events_channel->send({{"event", "Stdout"}, {"payload", std::move(text)}});
@@ -75,12 +89,12 @@ void ShellPlugin::attach(HostServices& services) {
             [events_channel](std::string message) {
                 events_channel->send({{"event", "Error"}, {"payload", std::move(message)}});
             },
-            [this, events_channel, pid_holder, &main_thread](std::optional<int> code,
-                                                             std::optional<int> signal) {
+            [this, events_channel, identity, &main_thread](std::optional<int> code,
+                                                           std::optional<int> signal) {
                 events_channel->send(
                     {{"event", "Terminated"}, {"payload", exit_payload(code, signal)}});
                 events_channel->end();
-                main_thread.post([this, pid_holder] { m_children.erase(*pid_holder); });
+                main_thread.post([this, identity] { forget(identity->first, identity->second); });
             },
         };
         auto child = ChildProcess::spawn(spawn.value(), std::move(events), m_guard.get());
@@ -89,8 +103,8 @@ void ShellPlugin::attach(HostServices& services) {
             return;
         }
         pid_t const pid = child.value()->pid();
-        *pid_holder = pid;
-        m_children.emplace(pid, std::move(child).value());
+        *identity = {pid, child.value().get()};
+        adopt(std::move(child).value());
         reply(json(pid));
     });
 
@@ -144,19 +158,19 @@ void ShellPlugin::attach(HostServices& services) {
             std::string out, err;
         };
         auto output = std::make_shared<Output>();
-        auto pid_holder = std::make_shared<pid_t>(0);
+        auto identity = std::make_shared<std::pair<pid_t, const ChildProcess*>>();
         ChildEvents events{
             [output](std::string text) { output->out += text; },
             [output](std::string text) { output->err += text; },
             [output](std::string message) { output->err += message; },
-            [this, output, pid_holder, reply, &main_thread](std::optional<int> code,
-                                                            std::optional<int> signal) {
-                main_thread.post([this, output, pid_holder, reply, code, signal] {
+            [this, output, identity, reply, &main_thread](std::optional<int> code,
+                                                          std::optional<int> signal) {
+                main_thread.post([this, output, identity, reply, code, signal] {
                     json result = exit_payload(code, signal);
                     result["stdout"] = std::move(output->out);
                     result["stderr"] = std::move(output->err);
                     reply(std::move(result));
-                    m_children.erase(*pid_holder);
+                    forget(identity->first, identity->second);
                 });
             },
         };
@@ -165,9 +179,9 @@ void ShellPlugin::attach(HostServices& services) {
             reply(Error{child.error()});
             return;
         }
-        *pid_holder = child.value()->pid();
+        *identity = {child.value()->pid(), child.value().get()};
         child.value()->close_input(); // nothing to send: the program sees end of input
-        m_children.emplace(*pid_holder, std::move(child).value());
+        adopt(std::move(child).value());
     });
 
     router.add("plugin:shell|open", [&app](const Request& request, Reply reply) {

@@ -17,6 +17,9 @@ class ShellPlugin final : public Plugin {
     void shutdown() override;
 
   private:
+    void adopt(std::unique_ptr<ChildProcess> child);
+    void forget(pid_t pid, const ChildProcess* child);
+
     // Main thread only.
     std::map<pid_t, std::unique_ptr<ChildProcess>> m_children;
     std::unique_ptr<ProcessGuard> m_guard;
