@@ -194,7 +194,13 @@ try {
     `streamed          ${f(streamed.scriptMs)}  ${f(streamed.layoutMs)}  ${f(streamed.styleMs)}  ${f(streamed.taskMs)}  ${f(streamed.longest)}  over ${streamed.count} frames, ${(streamed.wallMs / 1000).toFixed(1)} s`,
   );
   console.log(
-    `\nstreamed / once scripting: ${(streamed.scriptMs / once.scriptMs).toFixed(2)}x`,
+    `frames: p99 ${streamed.p99.toFixed(1)} ms, ${streamed.over50} of ${streamed.count} over 50 ms`,
+  );
+  console.log(
+    `per piece: ${(streamed.scriptMs / TOKENS).toFixed(3)} ms scripting, ${(streamed.taskMs / TOKENS).toFixed(3)} ms main thread`,
+  );
+  console.log(
+    `\nstreamed / once: scripting ${(streamed.scriptMs / once.scriptMs).toFixed(1)}x, main thread ${(streamed.taskMs / once.taskMs).toFixed(1)}x`,
   );
   console.log(
     JSON.stringify({

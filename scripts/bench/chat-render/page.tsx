@@ -88,23 +88,25 @@ createRoot(document.getElementById("root")!).render(
 );
 
 /** Frame lengths from requestAnimationFrame while `done` is pending. */
-async function frames(
-  done: Promise<void>,
-): Promise<{ longest: number; count: number }> {
-  let longest = 0;
-  let count = 0;
+async function frames(done: Promise<void>) {
+  const lengths: number[] = [];
   let last = performance.now();
   let running = true;
   const tick = (now: number) => {
-    longest = Math.max(longest, now - last);
+    lengths.push(now - last);
     last = now;
-    count++;
     if (running) requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
   await done;
   running = false;
-  return { longest, count };
+  const sorted = [...lengths].sort((a, b) => a - b);
+  return {
+    longest: sorted[sorted.length - 1],
+    p99: sorted[Math.floor(0.99 * (sorted.length - 1))],
+    over50: lengths.filter((ms) => ms > 50).length,
+    count: lengths.length,
+  };
 }
 
 const nextFrame = () =>
@@ -130,14 +132,12 @@ Object.assign(window, {
       await nextFrame();
       const started = performance.now();
       flushSync(() =>
-        store
-          .getState()
-          .addMessage({
-            id: "whole",
-            role: "assistant",
-            content: text,
-            createdAt: new Date().toISOString(),
-          }),
+        store.getState().addMessage({
+          id: "whole",
+          role: "assistant",
+          content: text,
+          createdAt: new Date().toISOString(),
+        }),
       );
       await nextFrame();
       return { wallMs: performance.now() - started };
