@@ -1,0 +1,128 @@
+#include "runner/model_call.hpp"
+
+#include "chat/anthropic.hpp"
+#include "chat/request.hpp"
+#include "chat/upstream.hpp"
+#include "chat/usage.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace zenlark::runner {
+
+namespace net = boost::asio;
+using json = nlohmann::json;
+
+namespace {
+constexpr size_t reply_limit = 16 * 1024 * 1024;
+constexpr size_t error_excerpt = 300;
+
+struct Exchange {
+    std::string failure;
+    int status = 0;
+    std::string body;
+};
+
+net::awaitable<void> exchange(chat::UpstreamCall& call, const chat::UpstreamUrl& url,
+                              chat::UpstreamRequest request, Exchange& out) {
+    out.failure = co_await call.send(url, url.path, request.headers, std::move(request.body));
+    if (!out.failure.empty())
+        co_return;
+    out.status = call.status();
+    auto body = co_await call.read_all(reply_limit);
+    if (!body)
+        out.failure = call.error().empty() ? "the reply was cut off" : call.error();
+    else
+        out.body = std::move(*body);
+}
+} // namespace
+
+Completion complete(const Settings& settings, const std::string& model, const json& messages,
+                    std::chrono::seconds timeout) {
+    Completion result;
+    auto route = resolve_route(settings, model);
+    if (!route) {
+        result.error = chat::no_route(model).body;
+        return result;
+    }
+    result.provider = route->provider->name;
+    chat::ChatRequest chat;
+    chat.model = model;
+    chat.body = nlohmann::ordered_json{{"model", model}, {"messages", messages}, {"stream", false}};
+    auto request = chat::build_upstream_request(chat, *route);
+    auto url = chat::parse_upstream_url(request.url);
+    if (!url) {
+        result.error = "The provider \"" + result.provider + "\" has an invalid base URL";
+        return result;
+    }
+
+    net::io_context ioc;
+    chat::UpstreamCall call(ioc.get_executor());
+    Exchange reply;
+    bool timed_out = false;
+    net::steady_timer timer(ioc, timeout);
+    timer.async_wait([&](boost::system::error_code ec) {
+        if (!ec) {
+            timed_out = true;
+            call.cancel();
+        }
+    });
+    net::co_spawn(
+        ioc,
+        [&]() -> net::awaitable<void> {
+            co_await exchange(call, *url, std::move(request), reply);
+            timer.cancel();
+        },
+        net::detached);
+    ioc.run();
+
+    if (timed_out) {
+        result.error = "The provider for model \"" + model + "\" did not answer within " +
+                       std::to_string(timeout.count()) + " s";
+        return result;
+    }
+    if (!reply.failure.empty()) {
+        result.error = "Could not reach the provider for model \"" + model + "\": " + reply.failure;
+        return result;
+    }
+    if (reply.status < 200 || reply.status > 299) {
+        auto excerpt = reply.body.substr(0, error_excerpt);
+        result.error = "The provider for model \"" + model + "\" answered " +
+                       std::to_string(reply.status) + (excerpt.empty() ? "" : ": " + excerpt);
+        return result;
+    }
+    auto parsed = json::parse(reply.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        result.error = "The provider for model \"" + model + "\" sent an unreadable reply";
+        return result;
+    }
+    json completion = route->provider->kind == ProviderKind::Anthropic
+                          ? json::parse(chat::to_chat_completion(parsed, model).dump())
+                          : parsed;
+    const json* message = nullptr;
+    if (completion.contains("choices") && completion["choices"].is_array() &&
+        !completion["choices"].empty() && completion["choices"][0].is_object() &&
+        completion["choices"][0].contains("message"))
+        message = &completion["choices"][0]["message"];
+    if (!message || !message->is_object()) {
+        result.error = "The provider for model \"" + model + "\" sent a reply without a message";
+        return result;
+    }
+    if (message->contains("content") && (*message)["content"].is_string())
+        result.text = (*message)["content"].get<std::string>();
+    chat::Usage usage;
+    if (chat::read_openai_usage(completion, usage)) {
+        result.prompt_tokens = usage.prompt_tokens;
+        result.completion_tokens = usage.completion_tokens;
+    } else {
+        result.prompt_tokens = chat::estimate_tokens(messages.dump().size());
+        result.completion_tokens = chat::estimate_tokens(result.text.size());
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace zenlark::runner
