@@ -1,0 +1,48 @@
+#pragma once
+
+#include "http/message.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zenlark::chat {
+
+struct UpstreamUrl {
+    bool tls = false;
+    std::string host;
+    std::string port;
+    std::string path; // without a trailing '/'
+};
+
+std::optional<UpstreamUrl> parse_upstream_url(const std::string& url);
+
+// One HTTP/1.1 request to a model provider over http or https (certificate
+// and host name verified), with the reply body readable piece by piece.
+// Lives on the session's executor; cancel() may be called from it at any time.
+class UpstreamCall {
+  public:
+    explicit UpstreamCall(boost::asio::any_io_executor executor);
+    ~UpstreamCall();
+
+    // Connects, sends, and reads the reply's status and headers. Returns an
+    // error text, empty on success.
+    boost::asio::awaitable<std::string> send(const UpstreamUrl& url, const std::string& path,
+                                             const http::Headers& headers, std::string body);
+    int status() const;
+    // The next piece of the body; nullopt at the end or on failure (see error()).
+    boost::asio::awaitable<std::optional<std::string>> read_piece();
+    // The whole (rest of the) body, up to `limit` bytes.
+    boost::asio::awaitable<std::optional<std::string>> read_all(size_t limit);
+    const std::string& error() const;
+    // Abandons the request: closes the connection so the provider stops work.
+    void cancel();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zenlark::chat
