@@ -84,13 +84,16 @@ test("a streamed reply grows piece by piece and is stored", async () => {
     stream: true,
     messages: [{ role: "user", content: "What is the answer?" }],
   });
-  const stored = await page.evaluate(() =>
-    JSON.parse(localStorage.getItem("zenlark_current_messages") ?? "[]"),
-  );
-  expect(stored.map((m: { content: string }) => m.content)).toEqual([
-    "What is the answer?",
-    "The answer is **forty-two**.",
-  ]);
+  // The reply is written once it is finished, when the stream ends.
+  const stored = () =>
+    page.evaluate(() =>
+      (
+        JSON.parse(localStorage.getItem("zenlark_current_messages") ?? "[]") as {
+          content: string;
+        }[]
+      ).map((m) => m.content),
+    );
+  await expect.poll(stored).toEqual(["What is the answer?", "The answer is **forty-two**."]);
 });
 
 test("after a reload the conversation is back; New Chat files it under Recent Conversations, and a click loads it", async () => {
