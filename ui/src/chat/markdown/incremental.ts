@@ -83,9 +83,9 @@ export class IncrementalMarkdown {
 
   /**
    * Whether `source` keeps the finished part. Comparing all of it on every
-   * piece would make a long reply quadratic again, so only the end of the
-   * finished part is compared: a reply only ever grows, and any other text
-   * reaching here is a different one that differs there too.
+   * piece would make a long reply quadratic again, so only its last
+   * characters are compared: a reply's text only grows while it streams, and
+   * a text that replaces it (an error note, another message) differs there.
    */
   private extends(source: string): boolean {
     const end = this.committedLength;
