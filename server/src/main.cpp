@@ -1,5 +1,6 @@
 #include "config.hpp"
 #include "http/server.hpp"
+#include "runner/scheduler.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"
 #include "util/crypto.hpp"
@@ -100,6 +101,8 @@ int serve(const Arguments& args) {
     // A client that vanishes mid-write must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     zenlark::http::Server server(options, settings, store);
+    zenlark::runner::Scheduler scheduler(store, settings);
+    scheduler.start();
     return server.run();
 }
 

@@ -1,0 +1,98 @@
+// Cron matching, and the scheduler starting runs of due automations.
+#include "runner/cron.hpp"
+#include "runner/scheduler.hpp"
+#include "store/accounts.hpp"
+#include "store/runs.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace zenlark;
+using namespace std::chrono;
+
+namespace {
+
+system_clock::time_point at(int y, unsigned mo, unsigned d, int h, int mi) {
+    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
+}
+
+TEST(CronSchedule, MatchesTheMinutesItNames) {
+    // 2026-12-14 is a Monday; 2026-12-19 a Saturday; 2026-12-20 a Sunday.
+    struct Case {
+        std::string cron;
+        system_clock::time_point time;
+        bool fires;
+    };
+    std::vector<Case> cases = {
+        {"0 10 * * *", at(2026, 12, 14, 10, 0), true},
+        {"0 10 * * *", at(2026, 12, 14, 10, 1), false},
+        {"0 10 * * *", at(2026, 12, 14, 22, 0), false},
+        {"30 7 * * 1-5", at(2026, 12, 14, 7, 30), true},
+        {"30 7 * * 1-5", at(2026, 12, 19, 7, 30), false},
+        {"0 16 * * 5", at(2026, 12, 18, 16, 0), true},
+        {"0 0 * * 7", at(2026, 12, 20, 0, 0), true},
+        {"0 0 * * 0", at(2026, 12, 20, 0, 0), true},
+        {"*/15 * * * *", at(2026, 12, 14, 3, 45), true},
+        {"*/15 * * * *", at(2026, 12, 14, 3, 44), false},
+        {"5/20 * * * *", at(2026, 12, 14, 3, 45), true},
+        {"0,30 9-17/4 * * *", at(2026, 12, 14, 13, 30), true},
+        {"0,30 9-17/4 * * *", at(2026, 12, 14, 15, 30), false},
+        {"0 9 1 * *", at(2026, 12, 1, 9, 0), true},
+        {"0 9 1 6 *", at(2026, 12, 1, 9, 0), false},
+        // Both day fields restricted: either one fires.
+        {"0 9 1 * 1", at(2026, 12, 14, 9, 0), true},
+        {"0 9 1 * 1", at(2026, 12, 15, 9, 0), false},
+    };
+    for (const auto& c : cases) {
+        auto schedule = runner::CronSchedule::parse(c.cron);
+        ASSERT_TRUE(schedule) << c.cron;
+        EXPECT_EQ(schedule->matches(c.time), c.fires) << c.cron;
+    }
+    for (auto bad : {"", "0 10 * *", "60 * * * *", "0 24 * * *", "0 0 0 * *", "0 0 * 13 *",
+                     "0 0 * * 8", "5-1 * * * *", "*/0 * * * *", "a * * * *"})
+        EXPECT_FALSE(runner::CronSchedule::parse(bad)) << bad;
+}
+
+TEST(Scheduler, StartsRunsOfActiveAutomationsDueInTheMinute) {
+    fixture::TempDir dir;
+    store::Store store(dir.path());
+    Settings settings; // no provider: the run is recorded as failed, naming the model
+    auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
+    auto add = [&](const std::string& name, const std::string& cron, const std::string& status) {
+        return store.write([&](store::Database& db) {
+            auto id = "automation-" + name;
+            db.prepare("INSERT INTO automations (id, tenant_id, name, system_prompt, "
+                       "schedule_cron, status, created_at, updated_at) "
+                       "VALUES (?, ?, ?, 'p', ?, ?, '', '')")
+                .bind(1, id)
+                .bind(2, tenant)
+                .bind(3, name)
+                .bind(4, cron)
+                .bind(5, status)
+                .run();
+            return id;
+        });
+    };
+    auto due = add("due", "0 10 * * *", "active");
+    auto paused = add("paused", "0 10 * * *", "paused");
+    auto later = add("later", "0 11 * * *", "active");
+
+    runner::Scheduler scheduler(store, settings);
+    EXPECT_EQ(scheduler.run_due(at(2026, 12, 14, 10, 0)), 1u);
+    scheduler.wait_for_runs();
+
+    auto runs_of = [&](const std::string& id) {
+        return store.read(
+            [&](store::Database& db) { return store::list_runs(db, tenant, "automation", id); });
+    };
+    auto runs = runs_of(due);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["trigger_type"], "schedule");
+    EXPECT_EQ(runs[0]["status"], "error");
+    EXPECT_NE(runs[0]["error_message"].get<std::string>().find("No model provider"),
+              std::string::npos);
+    EXPECT_TRUE(runs_of(paused).empty());
+    EXPECT_TRUE(runs_of(later).empty());
+}
+
+} // namespace
