@@ -8,6 +8,6 @@ mapfile -t cpp_files < <(git ls-files 'host/*.cpp' 'host/*.hpp' 'host/*.h' 'serv
 if ((${#cpp_files[@]} > 0)); then
   clang-format-14 --dry-run --Werror "${cpp_files[@]}" || status=1
 fi
-(cd ui && npx eslint --max-warnings 0 . && npx prettier --check --log-level warn .) || status=1
+npm run --silent lint --workspace ui || status=1
 bash -n run.sh test.sh scripts/*.sh || status=1
 exit $status
