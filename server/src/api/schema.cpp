@@ -1,5 +1,7 @@
 #include "api/schema.hpp"
 
+#include "runner/cron.hpp"
+
 #include <regex>
 #include <sstream>
 
@@ -138,6 +140,12 @@ BodyReader& BodyReader::cron(const std::string& member, const std::string& colum
         return *this;
     if (!value->is_string() || !is_valid_cron(value->get_ref<const std::string&>())) {
         fail(member + " must be five cron fields, each * or made of 0-9 , - /");
+        return *this;
+    }
+    // A schedule the runner cannot read would silently never fire.
+    if (!runner::CronSchedule::parse(value->get_ref<const std::string&>())) {
+        fail(member + " has a value out of range (minute 0-59, hour 0-23, day 1-31, "
+                      "month 1-12, weekday 0-7)");
         return *this;
     }
     m_values.push_back({column, *value});

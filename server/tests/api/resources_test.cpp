@@ -321,6 +321,8 @@ TEST_F(GatewayResources, BodiesThatBreakTheSchemaGet400NamingTheField) {
         {"PUT", assistant_path, R"({"name": ""})", "name"},
         {"PUT", assistant_path, R"({"triggerConfig": {"secret": 7}})", "triggerConfig.secret"},
         {"POST", "/automations", with(automation_body, "scheduleCron", missing), "scheduleCron"},
+        {"POST", "/automations", with(automation_body, "scheduleCron", "0 24 * * *"),
+         "scheduleCron"},
         {"POST", "/automations", with(automation_body, "scheduleCron", "every day"),
          "scheduleCron"},
         {"POST", "/automations",
