@@ -13,6 +13,9 @@ import {
 
 const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 
+// Replies arrive over seconds; the default one-second poll is too short.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
+
 let upstream: Awaited<ReturnType<typeof startScriptedServer>>;
 let script: Reply[] = [];
 let gateway: RunningGateway;
@@ -73,7 +76,7 @@ test("a streamed reply grows piece by piece and is stored", async () => {
   });
   await send(page, "What is the answer?");
 
-  await expect.poll(() => lastReplyText(page)).toBe("The answer is forty-two.");
+  await poll(() => lastReplyText(page)).toBe("The answer is forty-two.");
   expect(await replies(page).last().locator("strong").textContent()).toBe("forty-two");
   const seen = await page.evaluate(() => (window as unknown as { seen: string[] }).seen);
   expect(seen.length).toBeGreaterThanOrEqual(4);
@@ -93,20 +96,20 @@ test("a streamed reply grows piece by piece and is stored", async () => {
         }[]
       ).map((m) => m.content),
     );
-  await expect.poll(stored).toEqual(["What is the answer?", "The answer is **forty-two**."]);
+  await poll(stored).toEqual(["What is the answer?", "The answer is **forty-two**."]);
 });
 
 test("after a reload the conversation is back; New Chat files it under Recent Conversations, and a click loads it", async () => {
   const { page } = browser;
   await page.reload();
   await page.getByRole("textbox", { name: "Message" }).waitFor();
-  await expect.poll(() => lastReplyText(page)).toBe("The answer is forty-two.");
+  await poll(() => lastReplyText(page)).toBe("The answer is forty-two.");
 
   await page.getByRole("button", { name: "New Chat" }).click();
-  await expect.poll(() => replies(page).count()).toBe(0);
+  await poll(() => replies(page).count()).toBe(0);
   const recent = page.getByRole("region", { name: "Recent Conversations" });
   await recent.getByRole("button", { name: /What is the answer\?/ }).click();
-  await expect.poll(() => replies(page).count()).toBe(1);
+  await poll(() => replies(page).count()).toBe(1);
   expect(await page.getByText("2 msg").count()).toBeGreaterThan(0);
 });
 
@@ -117,13 +120,13 @@ test("Stop ends a long stream and keeps its text", async () => {
   const { page } = browser;
   await page.getByRole("button", { name: "Clear" }).click();
   await send(page, "Talk for a long time");
-  await expect.poll(async () => (await replies(page).last().textContent()) ?? "").toContain("w5 ");
+  await poll(async () => (await replies(page).last().textContent()) ?? "").toContain("w5 ");
   await page.getByRole("button", { name: "Stop" }).click();
 
-  await expect.poll(() => replies(page).last().locator(".zl-chat-stopped").count()).toBe(1);
+  await poll(() => replies(page).last().locator(".zl-chat-stopped").count()).toBe(1);
   const kept = await lastReplyText(page);
   expect(kept).toMatch(/^w0 w1 w2 w3 w4 w5 /);
-  await expect.poll(() => page.getByRole("textbox", { name: "Message" }).isEnabled()).toBe(true);
+  await poll(() => page.getByRole("textbox", { name: "Message" }).isEnabled()).toBe(true);
   await page.waitForTimeout(500);
   expect(await lastReplyText(page)).toBe(kept);
   expect(kept).not.toContain("w399");
@@ -134,7 +137,7 @@ test('a wrong key shows "Error 401"', async () => {
   await openApp(page, gateway.url, "zk_wrong_key");
   await page.getByRole("button", { name: "Clear" }).click();
   await send(page, "hello?");
-  await expect.poll(() => replies(page).last().textContent()).toContain("Error 401");
+  await poll(() => replies(page).last().textContent()).toContain("Error 401");
 });
 
 test("a stopped Gateway shows the connection failure", async () => {
@@ -147,8 +150,8 @@ test("a stopped Gateway shows the connection failure", async () => {
   }
   await page.getByRole("button", { name: "Clear" }).click();
   await send(page, "anyone there?");
-  await expect
-    .poll(() => replies(page).last().textContent())
-    .toContain("Connection failed. Check gateway URL and API key.");
-  await expect.poll(() => page.getByRole("textbox", { name: "Message" }).isEnabled()).toBe(true);
+  await poll(() => replies(page).last().textContent()).toContain(
+    "Connection failed. Check gateway URL and API key.",
+  );
+  await poll(() => page.getByRole("textbox", { name: "Message" }).isEnabled()).toBe(true);
 });
