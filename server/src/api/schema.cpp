@@ -55,7 +55,7 @@ std::optional<std::string> check_text_map(const std::string& path, const json& v
     return std::nullopt;
 }
 
-const json* BodyReader::take(const std::string& member, Need need, const std::string&) {
+const json* BodyReader::take(const std::string& member, Need need) {
     if (m_error)
         return nullptr;
     auto it = m_body.find(member);
@@ -74,7 +74,7 @@ const json* BodyReader::member(const std::string& name) const {
 
 BodyReader& BodyReader::text(const std::string& member, const std::string& column, size_t min,
                              size_t max, Need need) {
-    const json* value = take(member, need, column);
+    const json* value = take(member, need);
     if (!value)
         return *this;
     if (value->is_null() && need == Need::Nullable) {
@@ -98,7 +98,7 @@ BodyReader& BodyReader::text(const std::string& member, const std::string& colum
 }
 
 BodyReader& BodyReader::slug(const std::string& member, const std::string& column, Need need) {
-    const json* value = take(member, need, column);
+    const json* value = take(member, need);
     if (!value)
         return *this;
     static const std::regex pattern("^[a-z0-9-]{2,63}$");
@@ -112,7 +112,7 @@ BodyReader& BodyReader::slug(const std::string& member, const std::string& colum
 
 BodyReader& BodyReader::one_of(const std::string& member, const std::string& column,
                                const std::vector<std::string>& values, Need need) {
-    const json* value = take(member, need, column);
+    const json* value = take(member, need);
     if (!value)
         return *this;
     if (value->is_string())
@@ -135,7 +135,7 @@ BodyReader& BodyReader::text_array(const std::string& member, const std::string&
 }
 
 BodyReader& BodyReader::cron(const std::string& member, const std::string& column, Need need) {
-    const json* value = take(member, need, column);
+    const json* value = take(member, need);
     if (!value)
         return *this;
     if (!value->is_string() || !is_valid_cron(value->get_ref<const std::string&>())) {
@@ -155,7 +155,7 @@ BodyReader& BodyReader::cron(const std::string& member, const std::string& colum
 BodyReader&
 BodyReader::json_value(const std::string& member, const std::string& column, Need need,
                        const std::function<std::optional<std::string>(const json&)>& check) {
-    const json* value = take(member, need, column);
+    const json* value = take(member, need);
     if (!value)
         return *this;
     if (value->is_null() && need == Need::Nullable) {

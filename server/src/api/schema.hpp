@@ -50,7 +50,7 @@ class BodyReader {
 
   private:
     // Returns the member when it is present and should be checked further.
-    const nlohmann::json* take(const std::string& member, Need need, const std::string& column);
+    const nlohmann::json* take(const std::string& member, Need need);
     void fail(std::string message) {
         if (!m_error)
             m_error = std::move(message);
