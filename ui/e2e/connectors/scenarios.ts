@@ -37,6 +37,7 @@ function memoryConnections(records: Map<string, ConnectionRecord>): ConnectionSt
     readConnection: async (id) => records.get(id) ?? null,
     writeConnection: async (id, record) => void records.set(id, record),
     moveConnection: async () => undefined,
+    deleteConnection: async (id) => void records.delete(id),
   };
 }
 

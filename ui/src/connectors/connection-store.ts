@@ -28,6 +28,8 @@ export interface ConnectionStore {
   writeConnection(id: string, record: ConnectionRecord): Promise<void>;
   /** Moves record and secrets to `newId`; nothing happens when `oldId` has no record. */
   moveConnection(oldId: string, newId: string): Promise<void>;
+  /** Forgets the record and its secrets. */
+  deleteConnection(id: string): Promise<void>;
 }
 
 function parseObject(text: string | null): Record<string, unknown> | null {
@@ -103,8 +105,14 @@ export function createConnectionStore(
         settings.removeItem(CONNECTION_PREFIX + oldId);
         await secrets.delete(CONNECTION_PREFIX + oldId);
       }),
+    deleteConnection: (id) =>
+      serial(async () => {
+        settings.removeItem(CONNECTION_PREFIX + id);
+        await secrets.delete(CONNECTION_PREFIX + id);
+      }),
   };
 }
 
 export const connectionStore: ConnectionStore = createConnectionStore();
-export const { readConnection, writeConnection, moveConnection } = connectionStore;
+export const { readConnection, writeConnection, moveConnection, deleteConnection } =
+  connectionStore;

@@ -6,6 +6,7 @@ import { mcpManager } from "../mcp-manager";
 import type { ServerStatus } from "../mcp-client";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
+import { removeConnector } from "../remove-connector";
 
 const DOT_CLASS: Record<ServerStatus, string> = {
   ready: "zl-conn-dot-ready",
@@ -17,7 +18,6 @@ const DOT_CLASS: Record<ServerStatus, string> = {
 /** The navigation's "Connectors" section. Status dots show the state when the list was drawn. */
 export function ConnectorNavList({ filter }: { filter: string }) {
   const tools = useLocalData((s) => s.tools);
-  const removeTool = useLocalData((s) => s.removeTool);
   const addTab = useTabsStore((s) => s.addTab);
   const [adding, setAdding] = useState(false);
   const needle = filter.toLowerCase();
@@ -59,7 +59,7 @@ export function ConnectorNavList({ filter }: { filter: string }) {
               className="zl-conn-nav-remove"
               title="Remove"
               aria-label={`Remove ${tool.name}`}
-              onClick={() => removeTool(tool.id)}
+              onClick={() => void removeConnector(tool.id)}
             >
               <X size={12} aria-hidden="true" />
             </button>

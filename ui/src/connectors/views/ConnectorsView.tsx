@@ -8,13 +8,13 @@ import { kindLabel, maskKey } from "../kinds";
 import { mcpManager } from "../mcp-manager";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
+import { removeConnector } from "../remove-connector";
 
 type TestOutcome = { ok: boolean; text: string };
 
 /** The content of a "tools" tab: the connector list with details, test and removal. */
 export function ConnectorsView({ tab }: { tab: Tab }) {
   const tools = useLocalData((s) => s.tools);
-  const removeTool = useLocalData((s) => s.removeTool);
   const [query, setQuery] = useState("");
   const [adding, setAdding] = useState(false);
   const wanted = typeof tab.data?.toolId === "string" ? currentId(tab.data.toolId) : null;
@@ -52,7 +52,7 @@ export function ConnectorsView({ tab }: { tab: Tab }) {
   const shown = tools.filter((t) => t.name.toLowerCase().includes(needle));
 
   const remove = (tool: Tool) => {
-    removeTool(tool.id);
+    void removeConnector(tool.id);
     setSelectedId(tools.find((t) => t.id !== tool.id)?.id ?? null);
   };
 

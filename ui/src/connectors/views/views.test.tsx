@@ -169,6 +169,18 @@ describe("Connectors view", () => {
     await user.click(screen.getByRole("button", { name: "Remove" }));
     expect(screen.getByText("No connectors configured")).toBeTruthy();
   });
+
+  it("removing a connector stops its server and forgets its record and key", async () => {
+    const user = userEvent.setup();
+    const stop = vi.spyOn(mcpManager, "stopServer").mockResolvedValue();
+    await writeConnection("a", { serverUrl: "node s.js", apiKey: "sk-gone" });
+    useLocalData.setState({ tools: [tool("a", "Alpha")] });
+    render(<ConnectorsView tab={tab({ toolId: "a" })} />);
+    await user.click(screen.getByRole("button", { name: "Remove" }));
+    expect(stop).toHaveBeenCalledWith("a");
+    await waitFor(async () => expect(await readConnection("a")).toBeNull());
+    expect(window.sessionStorage.getItem("zenlark_secret:zenlark_conn_a")).toBeNull();
+  });
 });
 
 describe("connector dialog", () => {
