@@ -77,10 +77,15 @@ class SecretService : public ::testing::Test {
         fs::remove_all(m_home);
     }
 
+    // The daemon answers on the bus before it has finished creating and
+    // unlocking the login keyring behind the "default" alias; on a busy
+    // machine a store in between fails, so wait until one goes through.
     std::unique_ptr<SecretBackend> connect() {
         auto const deadline = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (auto backend = connect_system_secret_backend())
+            if (auto backend = connect_system_secret_backend();
+                backend && backend->set("readiness-probe", "1").ok() &&
+                backend->remove("readiness-probe").ok())
                 return backend;
             std::this_thread::sleep_for(100ms);
         }
@@ -102,7 +107,8 @@ TEST_F(SecretService, StoresReadsAndDeletesWithoutClearText) {
     auto const missing = backend->get("gateway-api-key");
     ASSERT_TRUE(missing.ok()) << missing.error();
     EXPECT_FALSE(missing.value().has_value());
-    ASSERT_TRUE(backend->set("gateway-api-key", secret).ok());
+    auto const stored = backend->set("gateway-api-key", secret);
+    ASSERT_TRUE(stored.ok()) << stored.error();
     ASSERT_TRUE(backend->set("gateway-api-key", secret + "-rotated").ok());
     ASSERT_TRUE(backend->set("other", "second").ok());
     EXPECT_EQ(backend->get("gateway-api-key").value(), secret + "-rotated");
