@@ -139,30 +139,7 @@ http::Response webhook(const http::Request& request, Context& ctx) {
 } // namespace
 
 void register_assistants(Router& router) {
-    router.add("GET", "/assistants", Access::Tenant,
-               [](const http::Request&, Context& ctx) { return list_records(kind(), ctx); });
-    router.add("POST", "/assistants", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return create_record(kind(), r, ctx); });
-    router.add("GET", "/assistants/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return get_record(kind(), r, ctx); });
-    router.add("PUT", "/assistants/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return update_record(kind(), r, ctx); });
-    router.add("DELETE", "/assistants/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return delete_record(kind(), r, ctx); });
-    router.add(
-        "POST", "/assistants/{id}/activate", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return set_status(kind(), r, ctx, "active"); });
-    router.add(
-        "POST", "/assistants/{id}/pause", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return set_status(kind(), r, ctx, "paused"); });
-    router.add("POST", "/assistants/{id}/run", Access::Tenant, run);
-    router.add("GET", "/assistants/{id}/runs", Access::Tenant,
-               [](const http::Request& r, Context& ctx) {
-                   return list_runs(kind(), "assistant", r, ctx);
-               });
-    router.add(
-        "GET", "/assistants/{id}/runs/{runId}", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return get_run(kind(), "assistant", r, ctx); });
+    register_runnable_routes(router, "/assistants", kind, "assistant", run);
     router.add("POST", "/webhooks/assistant/{id}", Access::Public, webhook);
 }
 

@@ -77,30 +77,7 @@ http::Response run(const http::Request& request, Context& ctx) {
 } // namespace
 
 void register_automations(Router& router) {
-    router.add("GET", "/automations", Access::Tenant,
-               [](const http::Request&, Context& ctx) { return list_records(kind(), ctx); });
-    router.add("POST", "/automations", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return create_record(kind(), r, ctx); });
-    router.add("GET", "/automations/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return get_record(kind(), r, ctx); });
-    router.add("PUT", "/automations/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return update_record(kind(), r, ctx); });
-    router.add("DELETE", "/automations/{id}", Access::Tenant,
-               [](const http::Request& r, Context& ctx) { return delete_record(kind(), r, ctx); });
-    router.add(
-        "POST", "/automations/{id}/activate", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return set_status(kind(), r, ctx, "active"); });
-    router.add(
-        "POST", "/automations/{id}/pause", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return set_status(kind(), r, ctx, "paused"); });
-    router.add("POST", "/automations/{id}/run", Access::Tenant, run);
-    router.add("GET", "/automations/{id}/runs", Access::Tenant,
-               [](const http::Request& r, Context& ctx) {
-                   return list_runs(kind(), "automation", r, ctx);
-               });
-    router.add(
-        "GET", "/automations/{id}/runs/{runId}", Access::Tenant,
-        [](const http::Request& r, Context& ctx) { return get_run(kind(), "automation", r, ctx); });
+    register_runnable_routes(router, "/automations", kind, "automation", run);
 }
 
 } // namespace zenlark::api

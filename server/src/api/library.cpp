@@ -109,4 +109,36 @@ http::Response get_run(const LibraryKind&, const std::string& parent_kind,
     return run ? http::json_data(*run) : http::text_error(404, "Run not found");
 }
 
+void register_runnable_routes(Router& router, const std::string& base, const LibraryKind& (*kind)(),
+                              const std::string& parent_kind, Handler run) {
+    std::string const one = base + "/{id}";
+    router.add("GET", base, Access::Tenant,
+               [kind](const http::Request&, Context& ctx) { return list_records(kind(), ctx); });
+    router.add("POST", base, Access::Tenant, [kind](const http::Request& r, Context& ctx) {
+        return create_record(kind(), r, ctx);
+    });
+    router.add("GET", one, Access::Tenant,
+               [kind](const http::Request& r, Context& ctx) { return get_record(kind(), r, ctx); });
+    router.add("PUT", one, Access::Tenant, [kind](const http::Request& r, Context& ctx) {
+        return update_record(kind(), r, ctx);
+    });
+    router.add("DELETE", one, Access::Tenant, [kind](const http::Request& r, Context& ctx) {
+        return delete_record(kind(), r, ctx);
+    });
+    for (auto const& [action, status] : {std::pair{"/activate", "active"}, {"/pause", "paused"}})
+        router.add("POST", one + action, Access::Tenant,
+                   [kind, status = std::string(status)](const http::Request& r, Context& ctx) {
+                       return set_status(kind(), r, ctx, status);
+                   });
+    router.add("POST", one + "/run", Access::Tenant, std::move(run));
+    router.add("GET", one + "/runs", Access::Tenant,
+               [kind, parent_kind](const http::Request& r, Context& ctx) {
+                   return list_runs(kind(), parent_kind, r, ctx);
+               });
+    router.add("GET", one + "/runs/{runId}", Access::Tenant,
+               [kind, parent_kind](const http::Request& r, Context& ctx) {
+                   return get_run(kind(), parent_kind, r, ctx);
+               });
+}
+
 } // namespace zenlark::api

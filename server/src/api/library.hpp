@@ -44,4 +44,10 @@ http::Response list_runs(const LibraryKind& kind, const std::string& parent_kind
 http::Response get_run(const LibraryKind& kind, const std::string& parent_kind,
                        const http::Request& request, Context& ctx);
 
+// The routes the runnable groups (assistants, automations) share under `base`:
+// create/read/update/delete, activate, pause, run, the runs and one run.
+// `kind` is called per request, so it may hand out a function-local static.
+void register_runnable_routes(Router& router, const std::string& base, const LibraryKind& (*kind)(),
+                              const std::string& parent_kind, Handler run);
+
 } // namespace zenlark::api
