@@ -119,6 +119,7 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
     co_await impl.lowest().async_connect(endpoints, net::redirect_error(net::use_awaitable, ec));
     if (ec)
         co_return "cannot connect to " + url.host + ":" + url.port + ": " + ec.message();
+    impl.lowest().socket().set_option(tcp::no_delay(true), ec);
     if (impl.secure) {
         if (!SSL_set_tlsext_host_name(impl.secure->native_handle(), url.host.c_str()))
             co_return "cannot set TLS server name";

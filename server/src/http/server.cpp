@@ -330,6 +330,9 @@ struct Server::Impl {
                 std::cerr << "accept: " << ec.message() << std::endl;
                 continue;
             }
+            // Stream pieces are small writes; without this, Nagle's algorithm
+            // holds one back until the previous is acknowledged (up to 40 ms).
+            socket.set_option(tcp::no_delay(true), ec);
             auto executor = socket.get_executor();
             net::co_spawn(executor, session(std::move(socket)), net::detached);
         }

@@ -104,10 +104,12 @@ Database::Database(const std::string& path) {
         throw DatabaseError("open " + path + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    // WAL lets readers proceed beside the writer; synchronous=FULL makes every
-    // acknowledged commit survive a crash or power loss.
+    // WAL lets readers proceed beside the writer. With synchronous=NORMAL a
+    // commit is in the log before it is acknowledged, so it survives the
+    // process being killed; only an operating-system crash or power loss can
+    // undo the last commits, and never corrupts the file.
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
 }
 

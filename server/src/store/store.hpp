@@ -29,6 +29,9 @@ class Store {
 
     // Runs fn(Database&) inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back.
     template <class F> auto write(F&& fn) {
+        // Writers queue here rather than in SQLite's busy handler, which
+        // sleeps in steps of milliseconds while it waits for the lock.
+        std::lock_guard writer(m_write_mutex);
         Lease lease(*this);
         WriteTransaction tx(*lease.db);
         if constexpr (std::is_void_v<decltype(fn(*lease.db))>) {
@@ -51,6 +54,7 @@ class Store {
 
     std::string m_path;
     std::mutex m_mutex;
+    std::mutex m_write_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
 };
 

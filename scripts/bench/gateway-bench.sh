@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# SSE pass-through overhead, tenant reads beside 1,000 idle streams, and wrk
+# read/write throughput for build/server/zenlark-gateway (or the binary in $1).
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+exec node "$repo/scripts/bench/gateway-bench.mjs" "${1:-$repo/build/server/zenlark-gateway}"
