@@ -5,6 +5,7 @@
 #include "util/crypto.hpp"
 #include "util/time.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>

@@ -79,6 +79,7 @@ void append_turn(json& messages, const std::string& role, json blocks) {
 
 } // namespace
 
+namespace {
 std::string finish_reason_from_stop(const std::string& stop_reason) {
     if (stop_reason == "max_tokens")
         return "length";
@@ -86,6 +87,7 @@ std::string finish_reason_from_stop(const std::string& stop_reason) {
         return "tool_calls";
     return "stop"; // end_turn, stop_sequence, pause_turn
 }
+} // namespace
 
 json to_messages_request(const json& openai, const std::string& upstream_model) {
     json request = {{"model", upstream_model}};

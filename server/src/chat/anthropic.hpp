@@ -44,6 +44,4 @@ class AnthropicStreamTranslator {
     bool m_finished = false;
 };
 
-std::string finish_reason_from_stop(const std::string& stop_reason);
-
 } // namespace zenlark::chat
