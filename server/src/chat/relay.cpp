@@ -156,6 +156,7 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     Usage usage;
 
     UpstreamCall call(co_await net::this_coro::executor);
+    sink.on_disconnect([&call] { call.cancel(); });
     auto failure = co_await call.send(*url, url->path, upstream_request.headers,
                                       std::move(upstream_request.body));
     // Replies are built into named values before co_await: GCC 12 destroys
@@ -205,7 +206,6 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     } else {
         event.status = 200;
         if (co_await sink.start_stream(200, "text/event-stream")) {
-            sink.on_disconnect([&call] { call.cancel(); });
             SseParser parser;
             OpenAiStreamFilter filter(chat.include_usage);
             AnthropicStreamTranslator translator(chat.model, chat.include_usage);
@@ -237,7 +237,6 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                 event.status = 502;
             }
             co_await sink.finish_stream();
-            sink.on_disconnect({});
             usage = anthropic ? translator.usage() : filter.usage();
         } else {
             call.cancel();
@@ -245,6 +244,9 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
         }
     }
 
+    sink.on_disconnect({});
+    if (sink.client_gone())
+        event.status = 499;
     if (!usage.reported && usage.prompt_tokens == 0 && event.status == 200)
         usage.prompt_tokens = estimate_tokens(prompt_characters);
     event.tokens_prompt = usage.prompt_tokens;

@@ -89,11 +89,17 @@ class SessionSink final : public ResponseSink {
 
     net::awaitable<bool> send(Response response) override {
         m_status = response.status;
+        if (m_state->gone)
+            co_return false;
         m_cors.decorate(m_request, response);
-        auto out = to_beast(response, m_version, m_keep_alive);
+        // The disconnect watch reads from the socket and would swallow a
+        // pipelined request, so a watched connection ends with its reply.
+        auto out = to_beast(response, m_version, m_keep_alive && !m_watching);
         beast::error_code ec;
         m_stream->expires_after(write_timeout);
         co_await bhttp::async_write(*m_stream, out, net::redirect_error(net::use_awaitable, ec));
+        if (m_watching)
+            stop_watching();
         co_return !ec;
     }
 
@@ -122,7 +128,7 @@ class SessionSink final : public ResponseSink {
         if (ec)
             co_return false;
         m_stream->expires_never();
-        net::co_spawn(m_stream->get_executor(), watch(m_stream, m_state), net::detached);
+        start_watching();
         co_return true;
     }
 
@@ -144,19 +150,21 @@ class SessionSink final : public ResponseSink {
             co_await net::async_write(*m_stream, bhttp::make_chunk_last(),
                                       net::redirect_error(net::use_awaitable, ec));
         }
-        // Ends the disconnect watch; the connection closes after this reply.
-        beast::error_code ignored;
-        m_stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream->socket().cancel(ignored);
+        stop_watching();
     }
 
     void on_disconnect(std::function<void()> callback) override {
         m_state->callback = std::move(callback);
-        if (m_state->gone && m_state->callback)
+        if (!m_state->callback)
+            return;
+        start_watching();
+        if (m_state->gone)
             m_state->callback();
     }
 
     bool client_gone() const override { return m_state->gone; }
+    // After a watched or streamed reply the connection must close.
+    bool connection_ends() const { return m_watching || m_state->gone; }
     int status() const { return m_status; }
 
   private:
@@ -165,6 +173,21 @@ class SessionSink final : public ResponseSink {
         bool finished = false;
         std::function<void()> callback;
     };
+
+    void start_watching() {
+        if (m_watching)
+            return;
+        m_watching = true;
+        net::co_spawn(m_stream->get_executor(), watch(m_stream, m_state), net::detached);
+    }
+
+    // Ends the watch; the connection closes after this reply.
+    void stop_watching() {
+        m_state->finished = true;
+        beast::error_code ignored;
+        m_stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream->socket().cancel(ignored);
+    }
 
     static void disconnected(State& state) {
         if (state.gone || state.finished)
@@ -197,6 +220,7 @@ class SessionSink final : public ResponseSink {
     unsigned m_version;
     bool m_keep_alive;
     std::shared_ptr<State> m_state;
+    bool m_watching = false;
     int m_status = 0;
 };
 
@@ -281,7 +305,7 @@ struct Server::Impl {
                 co_await chat::relay(request, sink,
                                      chat::RelayEnvironment{store, settings, pool.get_executor()});
                 log_access(request, sink.status(), start);
-                if (!keep_alive || sink.client_gone() || !stream->socket().is_open())
+                if (!keep_alive || sink.connection_ends() || !stream->socket().is_open())
                     break;
                 continue;
             } else {

@@ -20,8 +20,10 @@ class ResponseSink {
     virtual boost::asio::awaitable<bool> start_stream(int status, std::string content_type) = 0;
     virtual boost::asio::awaitable<bool> write_chunk(std::string_view data) = 0;
     virtual boost::asio::awaitable<void> finish_stream() = 0;
-    // Called (once) when the client disconnects while a stream is open, so the
-    // relay can abandon its upstream request.
+    // From now on, watches the connection and calls `callback` (once) if the
+    // client goes away before the reply is complete, so the relay can abandon
+    // its upstream request. A watched connection closes after its reply.
+    // An empty callback stops the notification.
     virtual void on_disconnect(std::function<void()> callback) = 0;
     virtual bool client_gone() const = 0;
 };

@@ -175,6 +175,21 @@ describe("OpenAI-compatible provider", () => {
     expect(seen.aborted).toBe(true);
   });
 
+  it("cancels a whole-reply request when the client gives up waiting", async () => {
+    upstream.enqueue({ kind: "text", pieces: ["late"], delayMs: 3000 });
+    const index = upstream.requests.length;
+    const controller = new AbortController();
+    setTimeout(() => controller.abort(), 300);
+    await expect(
+      client.chat.completions.create(
+        { model: "gpt-4o-mini", messages: [{ role: "user", content: "slow" }] },
+        { signal: controller.signal },
+      ),
+    ).rejects.toThrow();
+    const seen = await upstream.ended(index);
+    expect(seen.aborted).toBe(true);
+  });
+
   it("rejects malformed requests and missing keys before any provider call", async () => {
     const before = upstream.requests.length;
     const post = (body: string, key = gateway.apiKey) =>

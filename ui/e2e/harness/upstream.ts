@@ -9,7 +9,7 @@ export type ScriptedReply =
       kind: "text";
       /** The streamed pieces; joined for a JSON reply. */
       pieces: string[];
-      /** Pause before each streamed piece. */
+      /** Pause before each streamed piece (once before a JSON reply). */
       delayMs?: number;
       usage?: { prompt_tokens: number; completion_tokens: number };
     }
@@ -206,6 +206,9 @@ export async function startUpstream(): Promise<ScriptedUpstream> {
       );
       return;
     }
+    // A whole reply takes its time too: the pause applies once, up front.
+    if (reply.kind === "text" && reply.delayMs) await sleep(reply.delayMs);
+    if (response.destroyed) return;
     response.writeHead(200, { "Content-Type": "application/json" });
     response.end(JSON.stringify(jsonReply(reply, model)));
   });
