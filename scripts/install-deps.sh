@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libboost-dev libboost-system-dev libssl-dev
   libgtest-dev libgmock-dev clang-format-14
   webkit2gtk-driver xvfb xauth chromium
-  gnome-keyring dbus dbus-x11 procps fonts-dejavu-core
+  gnome-keyring dbus dbus-x11 procps fonts-dejavu-core wrk
 )
 
 # A newer Node.js installed outside Debian (for example under /usr/local)
