@@ -1,9 +1,9 @@
 // A scripted Anthropic Messages API server for tests: POST /v1/messages
 // answers from a queue of scripted replies, as one JSON message or as the
 // Messages event stream, and records every request (headers included).
-import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import type { AddressInfo } from "node:net";
-import type { RecordedRequest, ScriptedReply } from "./upstream";
+import type { ServerResponse } from "node:http";
+import { sleep, startRecordingServer, type RecordedRequest } from "./recording-server";
+import type { ScriptedReply } from "./upstream";
 
 export interface ScriptedAnthropic {
   /** Base URL for a provider of kind "anthropic" in the Gateway's settings. */
@@ -11,17 +11,6 @@ export interface ScriptedAnthropic {
   requests: RecordedRequest[];
   enqueue(...replies: ScriptedReply[]): void;
   stop(): Promise<void>;
-}
-
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    request.on("data", (chunk: Buffer) => chunks.push(chunk));
-    request.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-    request.on("error", reject);
-  });
 }
 
 function usageOf(reply: ScriptedReply) {
@@ -115,29 +104,12 @@ async function stream(response: ServerResponse, reply: ScriptedReply, model: str
 
 export async function startAnthropicUpstream(): Promise<ScriptedAnthropic> {
   const queue: ScriptedReply[] = [];
-  const requests: RecordedRequest[] = [];
-  const server = createServer(async (request, response) => {
-    const text = await readBody(request);
-    let body: Record<string, unknown> = {};
-    try {
-      body = JSON.parse(text) as Record<string, unknown>;
-    } catch {
-      // Recorded as empty; the test will notice.
-    }
-    const record: RecordedRequest = {
-      path: request.url ?? "",
-      headers: request.headers,
-      body,
-      aborted: false,
-    };
-    requests.push(record);
-    response.on("close", () => {
-      if (!response.writableFinished) record.aborted = true;
-    });
-    if (request.method !== "POST" || record.path !== "/v1/messages") {
+  const server = await startRecordingServer(async (record, method, response) => {
+    if (method !== "POST" || record.path !== "/v1/messages") {
       response.writeHead(404).end("not found");
       return;
     }
+    const body = record.body;
     const reply: ScriptedReply = queue.shift() ?? {
       kind: "text",
       pieces: ["Hello", " from", " Claude."],
@@ -157,16 +129,10 @@ export async function startAnthropicUpstream(): Promise<ScriptedAnthropic> {
     response.writeHead(200, { "Content-Type": "application/json" });
     response.end(JSON.stringify(message(reply, model)));
   });
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
   return {
-    url: `http://127.0.0.1:${port}`,
-    requests,
+    url: `http://127.0.0.1:${server.port}`,
+    requests: server.requests,
     enqueue: (...replies) => queue.push(...replies),
-    stop: () =>
-      new Promise<void>((resolve) => {
-        server.closeAllConnections();
-        server.close(() => resolve());
-      }),
+    stop: server.stop,
   };
 }

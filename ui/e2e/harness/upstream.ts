@@ -1,8 +1,10 @@
 // A scripted OpenAI-compatible chat-completions server for tests: it answers
 // POST /v1/chat/completions from a queue of scripted replies (JSON or SSE,
 // text or tool calls, errors, slow streams) and records every request.
-import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import type { AddressInfo } from "node:net";
+import type { ServerResponse } from "node:http";
+import { sleep, startRecordingServer, type RecordedRequest } from "./recording-server";
+
+export type { RecordedRequest } from "./recording-server";
 
 export type ScriptedReply =
   | {
@@ -15,14 +17,6 @@ export type ScriptedReply =
     }
   | { kind: "tool_call"; name: string; arguments: Record<string, unknown>; id?: string }
   | { kind: "error"; status: number; body: string };
-
-export interface RecordedRequest {
-  path: string;
-  headers: IncomingMessage["headers"];
-  body: Record<string, unknown>;
-  /** True when the caller closed the connection before the reply ended. */
-  aborted: boolean;
-}
 
 export interface ScriptedUpstream {
   /** Base URL to use as ZENLARK_UPSTREAM_URL (ends in /v1). */
@@ -40,17 +34,6 @@ const defaultReply: ScriptedReply = {
   pieces: ["Hello", " from", " the", " scripted", " upstream."],
   usage: { prompt_tokens: 11, completion_tokens: 5 },
 };
-
-const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    request.on("data", (chunk: Buffer) => chunks.push(chunk));
-    request.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-    request.on("error", reject);
-  });
-}
 
 function chunk(model: string, delta: Record<string, unknown>, finish: string | null) {
   return {
@@ -156,39 +139,12 @@ function jsonReply(reply: ScriptedReply, model: string) {
 
 export async function startUpstream(): Promise<ScriptedUpstream> {
   const queue: ScriptedReply[] = [];
-  const requests: RecordedRequest[] = [];
-  const endWaiters = new Map<number, Array<(r: RecordedRequest) => void>>();
-  const endedSet = new Set<number>();
-
-  const server = createServer(async (request, response) => {
-    const text = await readBody(request);
-    let body: Record<string, unknown> = {};
-    try {
-      body = JSON.parse(text) as Record<string, unknown>;
-    } catch {
-      // Recorded as empty; the test will notice.
-    }
-    const record: RecordedRequest = {
-      path: request.url ?? "",
-      headers: request.headers,
-      body,
-      aborted: false,
-    };
-    const index = requests.push(record) - 1;
-    const markEnded = () => {
-      if (endedSet.has(index)) return;
-      endedSet.add(index);
-      for (const resolve of endWaiters.get(index) ?? []) resolve(record);
-    };
-    response.on("close", () => {
-      if (!response.writableFinished) record.aborted = true;
-      markEnded();
-    });
-
-    if (request.method !== "POST" || !record.path.endsWith("/chat/completions")) {
+  const server = await startRecordingServer(async (record, method, response) => {
+    if (method !== "POST" || !record.path.endsWith("/chat/completions")) {
       response.writeHead(404).end("not found");
       return;
     }
+    const body = record.body;
     const reply = queue.shift() ?? defaultReply;
     const model = typeof body.model === "string" ? body.model : "unknown";
     if (reply.kind === "error") {
@@ -213,23 +169,11 @@ export async function startUpstream(): Promise<ScriptedUpstream> {
     response.end(JSON.stringify(jsonReply(reply, model)));
   });
 
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
-
   return {
-    url: `http://127.0.0.1:${port}/v1`,
-    requests,
+    url: `http://127.0.0.1:${server.port}/v1`,
+    requests: server.requests,
     enqueue: (...replies) => queue.push(...replies),
-    ended(index) {
-      return new Promise((resolve) => {
-        if (endedSet.has(index)) return resolve(requests[index]);
-        endWaiters.set(index, [...(endWaiters.get(index) ?? []), resolve]);
-      });
-    },
-    stop: () =>
-      new Promise<void>((resolve) => {
-        server.closeAllConnections();
-        server.close(() => resolve());
-      }),
+    ended: server.ended,
+    stop: server.stop,
   };
 }
