@@ -6,6 +6,7 @@ export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.ts"],
     environment: "node",
+    globalSetup: ["e2e/harness/global-display.ts"],
     fileParallelism: false,
     testTimeout: 120_000,
     hookTimeout: 120_000,
