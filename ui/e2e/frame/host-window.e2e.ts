@@ -1,6 +1,5 @@
 // The frame inside the real host window, driven through WebDriver.
 import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
-import { stopDisplay } from "../harness/display";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { makeTempDir, removeTempDir } from "../harness/processes";
@@ -16,7 +15,6 @@ afterEach(async () => {
 });
 afterAll(async () => {
   await gateway?.stop();
-  await stopDisplay();
 });
 
 async function openHost(dataDir?: string): Promise<HostWindow> {

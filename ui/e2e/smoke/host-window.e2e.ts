@@ -1,5 +1,4 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { stopDisplay } from "../harness/display";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 
 let host: HostWindow;
@@ -10,7 +9,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await host?.close();
-  await stopDisplay();
 });
 
 test("the host window shows the embedded document with the bridge injected", async () => {
