@@ -60,7 +60,7 @@ class RunQueue {
     // registered before any worker can take the run. Blocks on the store.
     std::optional<nlohmann::json> enqueue(const RunRequest& request, RunFinished on_finished = {});
 
-    // Blocks until no run is queued or under way.
+    // Blocks until no run is queued or under way (needs started workers).
     void wait_until_idle();
 
   private:
