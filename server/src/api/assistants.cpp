@@ -1,6 +1,6 @@
 #include "api/library.hpp"
-#include "runner/runs.hpp"
-#include "store/runs.hpp"
+#include "areas/runs/table.hpp"
+#include "runner/run_reply.hpp"
 #include "util/crypto.hpp"
 
 namespace zenlark::api {
@@ -59,12 +59,12 @@ const LibraryKind& kind() {
                             });
         },
         [](store::Database& db, const std::string& tenant_id, const std::string& id) {
-            store::delete_runs(db, tenant_id, "assistant", id);
+            areas::runs::delete_of_parent(db, tenant_id, "assistant", id);
         }};
     return assistants;
 }
 
-http::Response run(const http::Request& request, Context& ctx) {
+Reply run(const http::Request& request, Context& ctx) {
     std::string input;
     // The editor posts {}; other callers may post {"input": "..."} or nothing.
     if (!request.body.empty()) {
@@ -79,13 +79,12 @@ http::Response run(const http::Request& request, Context& ctx) {
             input = body["input"].get<std::string>();
         }
     }
-    auto run =
-        runner::execute_run(ctx.store, ctx.settings,
-                            {runner::ParentKind::Assistant, ctx.tenant_id(), ctx.principal->user_id,
-                             request.param("id"), "manual", std::nullopt, input});
-    if (!run)
+    auto reply =
+        runner::queue_and_reply(ctx.runs, {"assistant", ctx.tenant_id(), ctx.principal->user_id,
+                                           request.param("id"), "manual", std::nullopt, input});
+    if (!reply)
         return not_found(kind());
-    return http::json_data(runner::run_reply(*run));
+    return reply;
 }
 
 // Webhooks carry no API key: the assistant's id names the tenant, and its
@@ -126,9 +125,9 @@ http::Response webhook(const http::Request& request, Context& ctx) {
         input = body["input"].get<std::string>();
     if (character_count(input) > 50000)
         return http::text_error(400, "input must be text of up to 50000 characters");
-    auto run = runner::execute_run(
-        ctx.store, ctx.settings,
-        {runner::ParentKind::Assistant, target->tenant_id, "", request.param("id"), "webhook",
+    // Answered at once with the queued run: a webhook sender should not wait for a model.
+    auto run = ctx.runs.enqueue(
+        {"assistant", target->tenant_id, "", request.param("id"), "webhook",
          request.remote_address.empty() ? std::nullopt : std::optional(request.remote_address),
          input});
     if (!run)

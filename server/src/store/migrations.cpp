@@ -192,6 +192,12 @@ CREATE INDEX automations_tenant ON automations (tenant_id);
 CREATE INDEX tools_tenant ON tools (tenant_id);
 CREATE INDEX runs_parent ON runs (tenant_id, parent_kind, parent_id, started_at);
 )sql"},
+        {5, "run queue: who queued a run and when, and the queue's order", R"sql(
+ALTER TABLE runs ADD COLUMN user_id TEXT;
+ALTER TABLE runs ADD COLUMN queued_at TEXT NOT NULL DEFAULT '';
+UPDATE runs SET queued_at = started_at;
+CREATE INDEX runs_queue ON runs (queued_at) WHERE status = 'queued';
+)sql"},
     };
     return list;
 }
