@@ -54,7 +54,7 @@ Request from_beast(const bhttp::request<bhttp::string_body>& in, const tcp::endp
     request.method = std::string(in.method_string());
     std::string_view target = in.target();
     auto question = target.find('?');
-    request.path = percent_decode(target.substr(0, question), false);
+    request.path = percent_decode(target.substr(0, question));
     if (question != std::string_view::npos) {
         for (auto& [key, value] : parse_form(target.substr(question + 1)))
             request.query[key] = value;
