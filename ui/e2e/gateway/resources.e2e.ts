@@ -4,9 +4,9 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startUpstream, type ScriptedUpstream } from "../harness/upstream";
-import type { GatewayError as GatewayErrorType } from "../../src/gateway/client";
+import type { GatewayError as GatewayErrorType } from "../../src/platform/gateway/client";
 
-type Api = typeof import("../../src/gateway/endpoints");
+type Api = typeof import("../../src/platform/gateway/endpoints");
 type SessionStore = typeof import("../../src/frame/session-store").useSessionStore;
 
 type Row = Record<string, unknown>;
@@ -21,9 +21,9 @@ beforeAll(async () => {
   // The interface modules read their defaults from the page; in Node there is
   // none, so give them the little they look at before loading them.
   Object.assign(globalThis, { window: { location: new URL("http://127.0.0.1/") } });
-  api = await import("../../src/gateway/endpoints");
+  api = await import("../../src/platform/gateway/endpoints");
   ({ useSessionStore } = await import("../../src/frame/session-store"));
-  ({ GatewayError } = await import("../../src/gateway/client"));
+  ({ GatewayError } = await import("../../src/platform/gateway/client"));
   upstream = await startUpstream();
   gateway = await startGateway({
     env: { ZENLARK_UPSTREAM_URL: upstream.url, ZENLARK_RUN_MODEL: "scripted-model" },

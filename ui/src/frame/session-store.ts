@@ -1,8 +1,8 @@
 // Session store: the Gateway base URL, the API key and the signed-in user.
 import { create } from "zustand";
 import { defaultGatewayUrl } from "./defaults";
-import { localSettings } from "./local-settings";
-import { secretStore } from "./secret-store";
+import { localSettings } from "../platform/settings/local-settings";
+import { secretStore } from "../platform/settings/secret-store";
 
 export const API_KEY_KEY = "zenlark_api_key";
 export const GATEWAY_URL_KEY = "zenlark_gateway_url";

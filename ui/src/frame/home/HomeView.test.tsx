@@ -1,11 +1,11 @@
 import { cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createChatStore } from "../../chat/chat-store";
-import { ChatServicesContext, type ChatServices } from "../../chat/services";
-import type { Conversation } from "../../chat/types";
-import { localSettings } from "../local-settings";
-import { useTabsStore } from "../tabs-store";
+import { createChatStore } from "../../features/chat/chat-store";
+import { ChatServicesContext, type ChatServices } from "../../features/chat/services";
+import type { Conversation } from "../../features/chat/types";
+import { localSettings } from "../../platform/settings/local-settings";
+import { useTabsStore } from "../../app/tabs-store";
 import { HomeView } from "./HomeView";
 
 afterEach(cleanup);

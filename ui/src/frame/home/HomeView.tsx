@@ -1,11 +1,11 @@
 import { MessageSquare, Trash2 } from "lucide-react";
 import { useStore } from "zustand";
 import { Card } from "../../components";
-import { useChatServices } from "../../chat/services";
+import { useChatServices } from "../../features/chat/services";
 import { ProductMark } from "../brand";
-import { relativeTime } from "../relative-time";
-import { useTabsStore } from "../tabs-store";
-import { recentConversations } from "./recent";
+import { relativeTime } from "../../components/relative-time";
+import { useTabsStore } from "../../app/tabs-store";
+import { recentConversations } from "../../features/chat/recent";
 import "./home.css";
 
 const START_CARDS = [

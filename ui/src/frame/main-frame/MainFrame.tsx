@@ -1,7 +1,7 @@
 import { createElement, useState } from "react";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
-import { useRegistry } from "../view-registry";
+import { useRegistry } from "../../app/registry";
 import { AboutDialog } from "./AboutDialog";
 import { Navigation } from "./Navigation";
 import { StatusBar } from "./StatusBar";

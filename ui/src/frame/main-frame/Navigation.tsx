@@ -22,10 +22,10 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { localSettings } from "../local-settings";
+import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
-import { openTab } from "../tabs-store";
-import { useRegistry, type NavSectionKey } from "../view-registry";
+import { openTab } from "../../app/tabs-store";
+import { useRegistry, type NavSectionKey } from "../../app/registry";
 
 export const NAV_PINNED_KEY = "zl_nav_pinned";
 const CLOSE_DELAY_MS = 200;

@@ -1,8 +1,8 @@
 import { Clock } from "lucide-react";
-import { useChatStore } from "../../chat/use-chat-store";
+import { useChatStore } from "../../features/chat/use-chat-store";
 import { APP_VERSION } from "../defaults";
 import { useSessionStore } from "../session-store";
-import { modelDisplayName } from "./model-name";
+import { modelDisplayName } from "../../features/chat/model-name";
 
 export function StatusBar() {
   const signedIn = useSessionStore((s) => s.isAuthenticated);

@@ -2,7 +2,7 @@ import { Minus, Square, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Menu, SearchInput } from "../../components";
 import { ProductMark } from "../brand";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSearchStore } from "../search-store";
 import { buildMenus } from "./menus";
 import { UserMenu } from "./UserMenu";

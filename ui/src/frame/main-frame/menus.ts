@@ -1,11 +1,11 @@
 // The menu bar's entries and what each does.
 import type { MenuEntry } from "../../components";
-import { useChatStore } from "../../chat/use-chat-store";
+import { useChatStore } from "../../features/chat/use-chat-store";
 import { DOCUMENTATION_URL } from "../defaults";
 import { openExternal } from "../open-external";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { openTab } from "../tabs-store";
+import { openTab } from "../../app/tabs-store";
 import { closeWindow } from "./window-actions";
 
 export interface MenuDefinition {

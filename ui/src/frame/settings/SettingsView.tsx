@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Badge, Button, Card, Input, Select } from "../../components";
-import { tenant as tenantApi, type Tenant } from "../../gateway/endpoints";
+import { tenant as tenantApi, type Tenant } from "../../platform/gateway/endpoints";
 import {
   ADMIN_PORTAL_URL,
   APP_VERSION,
@@ -9,9 +9,9 @@ import {
   MAKER_WEB_ADDRESS,
   TENANT_DOMAIN,
 } from "../defaults";
-import { usePreferencesStore, type Theme } from "../preferences-store";
+import { usePreferencesStore, type Theme } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { useRegistry } from "../view-registry";
+import { useRegistry } from "../../app/registry";
 
 const SAVED_NOTICE_MS = 2000;
 

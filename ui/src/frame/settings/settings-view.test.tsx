@@ -1,9 +1,9 @@
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { json, startTestServer, type TestServer } from "../testing/http-server";
+import { json, startTestServer, type TestServer } from "../../platform/testing/http-server";
 import { SettingsView } from "./SettingsView";
 
 let server: TestServer;

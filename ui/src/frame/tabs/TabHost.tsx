@@ -1,7 +1,7 @@
 import { LayoutGrid } from "lucide-react";
 import { EmptyState } from "../../components";
-import { useTabsStore } from "../tabs-store";
-import { useRegistry } from "../view-registry";
+import { useTabsStore } from "../../app/tabs-store";
+import { useRegistry } from "../../app/registry";
 import { ErrorBoundary } from "./ErrorBoundary";
 
 /** Shows only the active tab's view; web tabs live on for every open web tab. */

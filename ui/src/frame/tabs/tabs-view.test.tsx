@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { usePreferencesStore } from "../preferences-store";
-import { useTabsStore, type Tab } from "../tabs-store";
-import { registerView, useRegistry } from "../view-registry";
+import { usePreferencesStore } from "../../app/preferences-store";
+import { useTabsStore, type Tab } from "../../app/tabs-store";
+import { registerView, useRegistry } from "../../app/registry";
 import { TabBar } from "./TabBar";
 import { TabHost } from "./TabHost";
 

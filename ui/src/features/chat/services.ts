@@ -1,0 +1,65 @@
+import { createContext, useContext } from "react";
+import { mcpManager } from "../connectors/mcp-manager";
+import { useSessionStore } from "../../frame/session-store";
+import { context as contextApi, entities as entitiesApi } from "../../platform/gateway/endpoints";
+import { useLocalData } from "../library/local-data";
+import type { ChatStore } from "./chat-store";
+import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
+import { useChatStore } from "./use-chat-store";
+
+export interface EntityOption {
+  id: string;
+  name: string;
+  entity_type: string;
+}
+
+export interface ProjectOption {
+  id: string;
+  name: string;
+  status: string;
+}
+
+/** Everything the chat views reach outside themselves; tests hand in their own. */
+export interface ChatServices {
+  store: ChatStore;
+  engine: TurnEngine;
+  listEntities(): Promise<EntityOption[]>;
+  listProjects(entityId: string): Promise<ProjectOption[]>;
+  contextPreview(entityId: string | null, projectId: string | null): Promise<ContextPreview>;
+}
+
+function contextPreview(
+  entityId: string | null,
+  projectId: string | null,
+): Promise<ContextPreview> {
+  return contextApi.preview<ContextPreview>({
+    entityId: entityId ?? undefined,
+    projectId: projectId ?? undefined,
+  });
+}
+
+export const turnEngine = createTurnEngine({
+  store: useChatStore,
+  fetch: (input, init) => fetch(input, init),
+  connection: () => {
+    const { gatewayUrl, apiKey } = useSessionStore.getState();
+    return { gatewayUrl, apiKey: apiKey ?? "" };
+  },
+  tools: () => mcpManager,
+  skills: () => useLocalData.getState().skills,
+  contextPreview,
+});
+
+export const appChatServices: ChatServices = {
+  store: useChatStore,
+  engine: turnEngine,
+  listEntities: async () => (await entitiesApi.list<EntityOption>({ perPage: 100 })) ?? [],
+  listProjects: async (id) => (await entitiesApi.projects<ProjectOption>(id)) ?? [],
+  contextPreview,
+};
+
+export const ChatServicesContext = createContext<ChatServices>(appChatServices);
+
+export function useChatServices(): ChatServices {
+  return useContext(ChatServicesContext);
+}
