@@ -17,7 +17,11 @@ async function start(): Promise<void> {
   applyTheme(usePreferencesStore.getState().theme);
   await initSessionStore();
   // Loaded only now: some stores read their keys when their module loads.
-  const { App } = await import("./app/App");
+  const [{ App }, { registerFeatures }] = await Promise.all([
+    import("./app/App"),
+    import("./app/features"),
+  ]);
+  await registerFeatures();
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
       <App />

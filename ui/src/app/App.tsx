@@ -1,9 +1,4 @@
 import { useEffect, useRef } from "react";
-// Features register their views and duties as they load: the library's
-// hydrate first, then the connectors that start from its cached list.
-import "../features/library";
-import "../features/connectors";
-import "../features/chat";
 import "../frame/frame.css";
 import { runSignedInDuties, runUnloadDuties } from "./lifecycle";
 import { MainFrame } from "../frame/main-frame/MainFrame";
@@ -12,11 +7,7 @@ import { Splash } from "../frame/root/Splash";
 import { scheduleUpdateChecks } from "../frame/root/update-check";
 import { handleZoomKey } from "../frame/root/zoom-keys";
 import { useSessionStore } from "../frame/session-store";
-import { SettingsView } from "../frame/settings/SettingsView";
 import { SignInView } from "../frame/signin/SignInView";
-import { registerView } from "./registry";
-
-registerView("settings", SettingsView);
 
 /** The root view: splash, then the frame when signed in, else sign-in. */
 export function App() {

@@ -1,7 +1,7 @@
 // The document-wide moments other features attach their duties to: each
 // time the user becomes signed in, and when the document unloads.
 
-type Duty = () => void | Promise<void>;
+export type Duty = () => void | Promise<void>;
 
 const signedInDuties = new Set<Duty>();
 const unloadDuties = new Set<Duty>();

@@ -1,22 +1,25 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { useChatStore } from "../features/chat/use-chat-store";
 import { usePreferencesStore } from "./preferences-store";
 import { useSearchStore } from "../frame/search-store";
 import { PLACEHOLDER_USER, useSessionStore } from "../frame/session-store";
 import { useTabsStore } from "./tabs-store";
-import { registerNavSection, useRegistry } from "./registry";
+import { Bot } from "lucide-react";
+import { registerFeatures } from "./features";
+import { registerFeature } from "./registry";
 import { MainFrame } from "../frame/main-frame/MainFrame";
 
 const lastTab = () => useTabsStore.getState().tabs.at(-1)!;
+
+beforeAll(registerFeatures);
 
 beforeEach(() => {
   localStorage.clear();
   useSessionStore.setState({ isAuthenticated: true, apiKey: "k", user: PLACEHOLDER_USER });
   usePreferencesStore.setState({ theme: "light" });
   useSearchStore.setState({ query: "" });
-  useRegistry.setState({ sections: {} });
   vi.spyOn(console, "warn").mockImplementation(() => {});
   vi.spyOn(console, "log").mockImplementation(() => {});
 });
@@ -145,15 +148,23 @@ describe("navigation", () => {
 
   test("section lists show while open and expanded, filtered by the search box", async () => {
     localStorage.setItem("zl_nav_pinned", "1");
-    registerNavSection("assistants", ({ filter }) => <p>assistants filtered by “{filter}”</p>);
+    registerFeature({
+      nav: [
+        {
+          label: "Agents",
+          icon: Bot,
+          section: ({ filter }) => <p>agents filtered by “{filter}”</p>,
+        },
+      ],
+    });
     render(<MainFrame />);
-    expect(screen.getByText("assistants filtered by “”")).toBeTruthy();
+    expect(screen.getByText("agents filtered by “”")).toBeTruthy();
     await userEvent.type(screen.getByRole("searchbox", { name: "Search..." }), "tri");
-    expect(screen.getByText("assistants filtered by “tri”")).toBeTruthy();
+    expect(screen.getByText("agents filtered by “tri”")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Clear search" }));
     expect(useSearchStore.getState().query).toBe("");
-    await userEvent.click(screen.getByRole("button", { name: "Assistants" }));
-    expect(screen.queryByText(/assistants filtered/)).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Agents" }));
+    expect(screen.queryByText(/agents filtered/)).toBeNull();
   });
 
   test.each([
@@ -188,4 +199,23 @@ test("window buttons without the bridge only warn", async () => {
   render(<MainFrame />);
   await userEvent.click(screen.getByRole("button", { name: "Minimize" }));
   await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith("[window] minimize: no window"));
+});
+
+test("the Home view's start cards open closable tabs", async () => {
+  const before = useTabsStore.getState().tabs.length;
+  render(<MainFrame />);
+  for (const card of [/Connect tools/, /Browse skills/, /Vuzuze/]) {
+    act(() => useTabsStore.getState().setActiveTab("tab-0"));
+    await userEvent.click(within(screen.getByRole("tabpanel")).getByRole("button", { name: card }));
+  }
+  expect(
+    useTabsStore
+      .getState()
+      .tabs.slice(before)
+      .map((t) => [t.type, t.title, t.closable]),
+  ).toEqual([
+    ["tools", "Tools", true],
+    ["skill", "Skills", true],
+    ["marketplace", "Vuzuze", true],
+  ]);
 });

@@ -1,11 +1,27 @@
-// The chat feature: the panel under every tab, and the Home view as the
-// content of chat tabs.
-import { HomeView } from "../../frame/home/HomeView";
-import { registerChatPanel, registerView } from "../../app/registry";
+// The chat: the panel under every tab, its part of the Home view and of the
+// status bar.
+import { MessageSquare } from "lucide-react";
+import { registerFeature } from "../../app/registry";
+import { openTab } from "../../app/tabs-store";
+import { useChatStore } from "./use-chat-store";
 import { ChatPanel } from "./views/ChatPanel";
+import { ChatStatus } from "./views/ChatStatus";
+import { RecentConversations } from "./views/RecentConversations";
 
-registerChatPanel(ChatPanel);
-registerView("chat", HomeView);
-
-export { useChatStore } from "./use-chat-store";
-export { turnEngine } from "./services";
+export function register(): void {
+  registerFeature({
+    nav: [{ label: "Chat", icon: MessageSquare, open: () => openTab("chat", "New Chat") }],
+    menus: {
+      file: [
+        {
+          label: "New Chat",
+          hint: "Ctrl+N",
+          onSelect: () => useChatStore.getState().newConversation(),
+        },
+      ],
+    },
+    panel: ChatPanel,
+    homeSections: [RecentConversations],
+    statusItems: [ChatStatus],
+  });
+}

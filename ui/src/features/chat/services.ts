@@ -1,8 +1,8 @@
 import { createContext, useContext } from "react";
-import { mcpManager } from "../connectors/mcp-manager";
-import { useSessionStore } from "../../frame/session-store";
+import { gatewayConnection } from "../../platform/gateway/client";
 import { context as contextApi, entities as entitiesApi } from "../../platform/gateway/endpoints";
-import { useLocalData } from "../library/local-data";
+import { mcpManager } from "../connectors";
+import { useLocalData } from "../library";
 import type { ChatStore } from "./chat-store";
 import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
 import { useChatStore } from "./use-chat-store";
@@ -42,8 +42,8 @@ export const turnEngine = createTurnEngine({
   store: useChatStore,
   fetch: (input, init) => fetch(input, init),
   connection: () => {
-    const { gatewayUrl, apiKey } = useSessionStore.getState();
-    return { gatewayUrl, apiKey: apiKey ?? "" };
+    const { baseUrl, apiKey } = gatewayConnection();
+    return { gatewayUrl: baseUrl, apiKey: apiKey ?? "" };
   },
   tools: () => mcpManager,
   skills: () => useLocalData.getState().skills,

@@ -1,8 +1,9 @@
-// The connectors feature: its views in the frame and its start-up duties.
-import { onSignedIn, onUnload } from "../../app/lifecycle";
-import { registerNavSection, registerView } from "../../app/registry";
-// The library registers its own signed-in duty (the hydrate) first.
+// The connectors: MCP servers behind the library's tools, with their views,
+// started at sign-in and stopped when the document goes away.
+import { Plug } from "lucide-react";
+import { registerFeature } from "../../app/registry";
 import { initLibraryStore, useLocalData } from "../library";
+import { followToolIds } from "./follow-tool-ids";
 import { mcpManager } from "./mcp-manager";
 import { startConnectedServers, stopAllServers } from "./startup";
 import { ConnectorNavList } from "./views/ConnectorNavList";
@@ -10,18 +11,26 @@ import { ConnectorsView } from "./views/ConnectorsView";
 import "./views/connectors.css";
 
 export { mcpManager } from "./mcp-manager";
-export {
-  ConnectorDialog,
-  type CatalogueEntry,
-  type ConnectorSaveValues,
-} from "./views/ConnectorDialog";
+export { followToolIds } from "./follow-tool-ids";
 
-registerView("tools", ConnectorsView);
-registerNavSection("tools", ConnectorNavList);
-
-onSignedIn(() => {
-  initLibraryStore();
-  // The cached list as it is now, before the hydrate has answered.
-  startConnectedServers(mcpManager, useLocalData.getState().tools);
-});
-onUnload(() => stopAllServers(mcpManager));
+export function register(): void {
+  followToolIds();
+  registerFeature({
+    nav: [{ label: "Connectors", icon: Plug, section: ConnectorNavList }],
+    views: { tools: ConnectorsView },
+    homeCards: [
+      {
+        title: "Connect tools",
+        description: "Slack, Notion, Drive...",
+        type: "tools",
+        tabTitle: "Tools",
+      },
+    ],
+    onSignedIn: () => {
+      initLibraryStore();
+      // The cached list as it is now, before the library's hydrate has answered.
+      startConnectedServers(mcpManager, useLocalData.getState().tools);
+    },
+    onUnload: () => stopAllServers(mcpManager),
+  });
+}

@@ -1,7 +1,7 @@
 // Removing a connector from either view. The library's removeTool only drops
 // the record; a user who removes a connector also expects its server to stop
 // (its tools no longer offered to the model) and its key to be forgotten.
-import { useLocalData } from "../library/local-data";
+import { useLocalData } from "../library";
 import { connectionStore, type ConnectionStore } from "./connection-store";
 import { mcpManager, type McpManager } from "./mcp-manager";
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import type { Tool } from "../library/records";
+import type { Tool } from "../library";
 import { McpManager } from "./mcp-manager";
 import { startConnectedServers } from "./startup";
 import { createFakeBridge, type FakeBridge } from "./testing/fake-bridge";

@@ -2,7 +2,7 @@
 // connected connectors from the cached library, and stop every server when
 // the document goes away.
 import { hasBridge } from "../../platform/bridge/bridge";
-import type { Tool } from "../library/records";
+import type { Tool } from "../library";
 import type { McpManager } from "./mcp-manager";
 
 /** Starts every connected connector's server at once; nobody waits for them. */

@@ -1,23 +1,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { readConnection, writeConnection } from "../connectors/connection-store";
-import { useSessionStore } from "../../frame/session-store";
+import { setGatewayConnection } from "../../platform/gateway/client";
 import { useTabsStore } from "../../app/tabs-store";
 import {
   clockFromCron,
   createLibraryStore,
+  onIdReplaced,
   restoreWebhookSecrets,
   skillSlug,
   type Assistant,
   type Automation,
 } from "./local-data";
-import { startRoutedGateway, type Route } from "./testing/routed-gateway";
+import { startRoutedGateway, type Route } from "../../platform/testing/routed-gateway";
 
 let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
 let warn: MockInstance<typeof console.warn>;
 
 async function withGateway(routes: Record<string, Route>) {
   gateway = await startRoutedGateway(routes);
-  useSessionStore.setState({ gatewayUrl: gateway.url, apiKey: "k" });
+  setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
 }
 
 const stored = (key: string) => JSON.parse(window.localStorage.getItem(key) ?? "null");
@@ -235,7 +235,7 @@ describe("hydrate", () => {
       ]),
     );
     if (routes) await withGateway(routes as Record<string, Route>);
-    else useSessionStore.setState({ gatewayUrl: "http://127.0.0.1:9", apiKey: "k" });
+    else setGatewayConnection({ baseUrl: "http://127.0.0.1:9", apiKey: "k" });
     const store = createLibraryStore();
     await store.getState().hydrate();
 
@@ -250,10 +250,12 @@ describe("hydrate", () => {
 });
 
 describe("optimistic changes", () => {
-  it("creates a tool with a temporary id, then takes the Gateway's id and moves its connection", async () => {
+  it("creates a tool with a temporary id, then takes the Gateway's id and announces it", async () => {
     await withGateway({
       "POST /tools": { data: { id: "gw-tool", created_at: "2026-02-02T00:00:00.000Z" } },
     });
+    const replaced: [string, string, string][] = [];
+    const stop = onIdReplaced((...ids) => replaced.push(ids));
     const store = createLibraryStore();
     const tool = store.getState().addTool({
       name: "Files",
@@ -267,8 +269,6 @@ describe("optimistic changes", () => {
       /^tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
     );
     expect(stored("zenlark_tools")[0].id).toBe(tool.id);
-    await writeConnection(tool.id, { name: "Files", serverUrl: "node fs.js", apiKey: "key-1234" });
-
     await vi.waitFor(() => expect(store.getState().tools[0].id).toBe("gw-tool"));
     expect(gateway.requests[0].body).toEqual({
       name: "Files",
@@ -277,13 +277,8 @@ describe("optimistic changes", () => {
       permissions: {},
     });
     expect(stored("zenlark_tools")[0].id).toBe("gw-tool");
-    await vi.waitFor(async () =>
-      expect(await readConnection("gw-tool")).toMatchObject({
-        serverUrl: "node fs.js",
-        apiKey: "key-1234",
-      }),
-    );
-    expect(await readConnection(tool.id)).toBeNull();
+    expect(replaced).toEqual([["tools", tool.id, "gw-tool"]]);
+    stop();
   });
 
   it("an assistant created from an editor tab keeps that tab and its webhook secret on the new id", async () => {

@@ -3,7 +3,6 @@
 // sign-in. Changes apply locally at once; the Gateway request follows
 // without being awaited, and its failure is only logged.
 import { create } from "zustand";
-import { moveConnection } from "../connectors/connection-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useTabsStore } from "../../app/tabs-store";
 import * as api from "../../platform/gateway/endpoints";
@@ -42,7 +41,20 @@ export function currentId(id: string): string {
 }
 
 type Lists = { skills: Skill[]; assistants: Assistant[]; automations: Automation[]; tools: Tool[] };
-type Kind = keyof Lists;
+export type Kind = keyof Lists;
+
+type IdListener = (kind: Kind, temporaryId: string, gatewayId: string) => void;
+const idListeners = new Set<IdListener>();
+
+/**
+ * Calls `listener` each time a record's temporary id gives way to the
+ * Gateway's, after the list holds the new id; what other features keep under
+ * the old id (a connection) follows from here. Returns an unsubscribe.
+ */
+export function onIdReplaced(listener: IdListener): () => void {
+  idListeners.add(listener);
+  return () => idListeners.delete(listener);
+}
 
 export type NewSkill = Pick<Skill, "name" | "description" | "category" | "systemPrompt" | "tier">;
 export type NewAssistant = Omit<
@@ -142,6 +154,7 @@ export function createLibraryStore() {
       );
       replacedIds.set(tmpId, newId);
       commit(kind, updated as Lists[K]);
+      for (const listener of idListeners) listener(kind, tmpId, newId);
       return newId;
     }
 
@@ -359,13 +372,7 @@ export function createLibraryStore() {
             id?: unknown;
           }>({ name: tool.name, toolType: tool.toolType, config: {}, permissions: {} })
           .then(
-            (reply) => {
-              const newId = settleCreate("tools", tool.id, reply);
-              if (!newId) return;
-              moveConnection(tool.id, newId).catch((error: unknown) =>
-                console.warn("[localData] connection move failed:", error),
-              );
-            },
+            (reply) => settleCreate("tools", tool.id, reply),
             (error: unknown) => console.warn("[localData] tool create failed:", error),
           );
         return tool;

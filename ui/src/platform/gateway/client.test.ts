@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { json, startTestServer, type TestServer } from "../testing/http-server";
-import { useSessionStore } from "../../frame/session-store";
-import { gateway, GatewayError } from "./client";
+import { gateway, GatewayError, setGatewayConnection } from "./client";
 import { approvals, entities, executions, marketplace, memory, skills } from "./endpoints";
 
 let server: TestServer;
@@ -13,7 +12,7 @@ afterAll(() => server.close());
 beforeEach(() => {
   server.requests.length = 0;
   server.handle((_req, res) => json(res, 200, { data: [] }));
-  useSessionStore.setState({ gatewayUrl: server.url, apiKey: "zl_test_key" });
+  setGatewayConnection({ baseUrl: server.url, apiKey: "zl_test_key" });
 });
 
 describe("query members", () => {
@@ -51,9 +50,9 @@ test("a failure status raises GatewayError with the body cut to 200 characters i
 
 test("headers: bearer key only when a key is set, JSON content type always", async () => {
   await gateway.get("/skills");
-  useSessionStore.setState({ apiKey: null });
+  setGatewayConnection({ baseUrl: server.url, apiKey: null });
   await gateway.get("/skills");
-  useSessionStore.setState({ apiKey: "" });
+  setGatewayConnection({ baseUrl: server.url, apiKey: "" });
   await gateway.post("/skills/1/publish");
 
   const [withKey, noKey, emptyKey] = server.requests;
@@ -72,7 +71,7 @@ test("post without a body sends none; with one sends its JSON", async () => {
 
 test("the base URL and key are read at each request", async () => {
   await gateway.get("/skills");
-  useSessionStore.setState({ apiKey: "second" });
+  setGatewayConnection({ baseUrl: server.url, apiKey: "second" });
   await gateway.get("/skills");
   expect(server.requests.map((r) => r.headers.authorization)).toEqual([
     "Bearer zl_test_key",

@@ -1,8 +1,23 @@
-// The one HTTP client for the Gateway. Base URL and key are read from the
-// Session store at every request, so a change applies to the next one.
-import { useSessionStore } from "../../frame/session-store";
+// The one HTTP client for the Gateway. Base URL and key are read at every
+// request, so a change applies to the next one.
 
 const MESSAGE_BODY_LIMIT = 200;
+
+export interface GatewayConnection {
+  baseUrl: string;
+  apiKey: string | null;
+}
+
+let connection: GatewayConnection = { baseUrl: "", apiKey: null };
+
+/** Whoever holds the session (the frame's sign-in) sets this at each change. */
+export function setGatewayConnection(next: GatewayConnection): void {
+  connection = { ...next };
+}
+
+export function gatewayConnection(): GatewayConnection {
+  return connection;
+}
 
 /** Raised for any reply whose status is outside 200–299. */
 export class GatewayError extends Error {
@@ -33,14 +48,14 @@ export function withQuery(path: string, members: [string, QueryValue][]): string
 }
 
 function headers(contentType = "application/json"): Record<string, string> {
-  const { apiKey } = useSessionStore.getState();
+  const { apiKey } = connection;
   const result: Record<string, string> = { "Content-Type": contentType };
   if (apiKey) result.Authorization = `Bearer ${apiKey}`;
   return result;
 }
 
 function url(path: string): string {
-  return useSessionStore.getState().gatewayUrl + path;
+  return connection.baseUrl + path;
 }
 
 async function send(method: string, path: string, init: RequestInit = {}): Promise<Response> {

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Button, Input, Modal, Select } from "../../../components";
-import { useLocalData, type Tool } from "../../library/local-data";
+import { useLocalData, type Tool } from "../../library";
 import { writeConnection } from "../connection-store";
 import { CONNECTOR_KINDS, kindColor } from "../kinds";
 

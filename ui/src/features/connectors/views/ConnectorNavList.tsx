@@ -1,7 +1,7 @@
 import { Plus, X } from "lucide-react";
 import { useState } from "react";
 import { useTabsStore } from "../../../app/tabs-store";
-import { useLocalData } from "../../library/local-data";
+import { useLocalData } from "../../library";
 import { mcpManager } from "../mcp-manager";
 import type { ServerStatus } from "../mcp-client";
 import { AddConnectorDialog } from "./AddConnectorDialog";

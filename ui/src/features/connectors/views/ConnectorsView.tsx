@@ -2,7 +2,7 @@ import { Plug, Plus } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Badge, Button, EmptyState, SearchInput } from "../../../components";
 import type { Tab } from "../../../app/tabs-store";
-import { currentId, useLocalData, type Tool } from "../../library/local-data";
+import { currentId, useLocalData, type Tool } from "../../library";
 import { readConnection, writeConnection, type ConnectionRecord } from "../connection-store";
 import { kindLabel, maskKey } from "../kinds";
 import { mcpManager } from "../mcp-manager";

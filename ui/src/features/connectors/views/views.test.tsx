@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor, within } from "@testing-library/react
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTabsStore } from "../../../app/tabs-store";
-import { useLocalData, type Tool } from "../../library/local-data";
+import { useLocalData, type Tool } from "../../library";
 import { readConnection, writeConnection } from "../connection-store";
 import { mcpManager, type TestConnectionResult } from "../mcp-manager";
 import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
