@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("approvals", "Approvals");
 
+export { approvals, type GateFilter, type ReviewFilter } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Approvals", icon: ShieldCheck, open }],

@@ -2,6 +2,8 @@
 import { Bot } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 
+export { assistants } from "./api";
+
 export function register(): void {
   registerFeature({ nav: [{ label: "Assistants", icon: Bot, section: null }] });
 }

@@ -1,23 +1,19 @@
 import { createContext, useContext } from "react";
 import { gatewayConnection } from "../../platform/gateway/client";
-import { context as contextApi, entities as entitiesApi } from "../../platform/gateway/endpoints";
+import {
+  context as contextApi,
+  entities as entitiesApi,
+  type Entity,
+  type Project,
+} from "../entities";
 import { mcpManager } from "../connectors";
 import { useLocalData } from "../library";
 import type { ChatStore } from "./chat-store";
 import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
 import { useChatStore } from "./use-chat-store";
 
-export interface EntityOption {
-  id: string;
-  name: string;
-  entity_type: string;
-}
-
-export interface ProjectOption {
-  id: string;
-  name: string;
-  status: string;
-}
+export type EntityOption = Entity;
+export type ProjectOption = Project;
 
 /** Everything the chat views reach outside themselves; tests hand in their own. */
 export interface ChatServices {
@@ -32,7 +28,7 @@ function contextPreview(
   entityId: string | null,
   projectId: string | null,
 ): Promise<ContextPreview> {
-  return contextApi.preview<ContextPreview>({
+  return contextApi.preview({
     entityId: entityId ?? undefined,
     projectId: projectId ?? undefined,
   });
@@ -53,8 +49,8 @@ export const turnEngine = createTurnEngine({
 export const appChatServices: ChatServices = {
   store: useChatStore,
   engine: turnEngine,
-  listEntities: async () => (await entitiesApi.list<EntityOption>({ perPage: 100 })) ?? [],
-  listProjects: async (id) => (await entitiesApi.projects<ProjectOption>(id)) ?? [],
+  listEntities: () => entitiesApi.list({ perPage: 100 }),
+  listProjects: (id) => entitiesApi.projects(id),
   contextPreview,
 };
 

@@ -1,3 +1,4 @@
+import { completions } from "./api";
 import type { ChatStore } from "./chat-store";
 import { newId, nowIso } from "./ids";
 import { modelSupportsTools } from "./models";
@@ -185,7 +186,7 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
           body.tools = tools;
           body.tool_choice = "auto";
         }
-        const response = await deps.fetch(`${gatewayUrl}/v1/chat/completions`, {
+        const response = await deps.fetch(gatewayUrl + completions.path, {
           method: "POST",
           headers: {
             "Content-Type": "application/json",

@@ -5,7 +5,11 @@
 import { create } from "zustand";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useTabsStore } from "../../app/tabs-store";
-import * as api from "../../platform/gateway/endpoints";
+import { GatewayError } from "../../platform/gateway/client";
+import { assistants as assistantsApi } from "../assistants";
+import { automations as automationsApi } from "../automations";
+import { skills as skillsApi } from "../skills";
+import { tools as toolsApi } from "../tools";
 import {
   assistantFromGateway,
   automationFromGateway,
@@ -82,6 +86,13 @@ export interface LibraryState extends Lists {
   updateTool(id: string, changes: Partial<Tool>): void;
   removeTool(id: string): void;
 }
+
+const api = {
+  skills: skillsApi,
+  assistants: assistantsApi,
+  automations: automationsApi,
+  tools: toolsApi,
+};
 
 /** A cached list; a missing or unparsable value reads as empty. */
 export function readList<T>(key: string): T[] {
@@ -179,28 +190,26 @@ export function createLibraryStore() {
 
       async hydrate() {
         const settled = await Promise.allSettled([
-          api.skills.list<unknown>(),
-          api.assistants.list<unknown>(),
-          api.automations.list<unknown>(),
-          api.tools.list<unknown>(),
+          api.skills.list(),
+          api.assistants.list(),
+          api.automations.list(),
+          api.tools.list(),
         ]);
         try {
           if (settled.every((s) => s.status === "rejected")) {
             throw (settled[0] as PromiseRejectedResult).reason;
           }
+          // A kind the Gateway cannot list counts as empty; one it answers
+          // with a malformed list keeps the whole offline cache.
           const [skillList, assistantList, automationList, toolList] = settled.map((s) => {
-            if (s.status === "rejected") return [];
-            if (!Array.isArray(s.value)) throw new Error("Gateway reply is not a list");
-            return s.value as unknown[];
+            if (s.status === "fulfilled") return s.value;
+            if (s.reason instanceof GatewayError && s.reason.kind === "malformed") throw s.reason;
+            return [];
           });
           const details = await Promise.all(
             skillList.map((item) => {
               const id = (item as { id?: unknown } | null)?.id;
-              return api.skills
-                .get<{
-                  latestVersion?: { system_prompt?: unknown; model_tier?: unknown };
-                }>(String(id))
-                .catch(() => null);
+              return api.skills.get(String(id)).catch(() => null);
             }),
           );
           const lists: Lists = {
@@ -228,7 +237,7 @@ export function createLibraryStore() {
           category: skill.category,
           systemPrompt: skill.systemPrompt,
         };
-        api.skills.create<{ id?: unknown; created_at?: unknown }>(body).then(
+        api.skills.create(body).then(
           (reply) => settleCreate("skills", skill.id, reply),
           (error: unknown) => console.warn("[localData] skill create failed:", error),
         );
@@ -282,7 +291,7 @@ export function createLibraryStore() {
           triggerType: assistant.trigger,
           triggerConfig: assistant.triggerConfig,
         };
-        api.assistants.create<{ id?: unknown; created_at?: unknown }>(body).then(
+        api.assistants.create(body).then(
           (reply) => {
             const newId = settleCreate("assistants", assistant.id, reply);
             if (!newId) return;
@@ -330,7 +339,7 @@ export function createLibraryStore() {
           scheduleCron: automation.scheduleCron,
           scheduleTimezone: "UTC",
         };
-        api.automations.create<{ id?: unknown; created_at?: unknown }>(body).then(
+        api.automations.create(body).then(
           (reply) => {
             const newId = settleCreate("automations", automation.id, reply);
             if (newId) retargetTabs("automationId", automation.id, newId);
@@ -368,9 +377,7 @@ export function createLibraryStore() {
         const tool: Tool = { ...fields, id: temporaryId(), createdAt: nowIso() };
         append("tools", tool);
         api.tools
-          .create<{
-            id?: unknown;
-          }>({ name: tool.name, toolType: tool.toolType, config: {}, permissions: {} })
+          .create({ name: tool.name, toolType: tool.toolType, config: {}, permissions: {} })
           .then(
             (reply) => settleCreate("tools", tool.id, reply),
             (error: unknown) => console.warn("[localData] tool create failed:", error),

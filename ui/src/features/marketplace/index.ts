@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("marketplace", "Vuzuze");
 
+export { marketplace, skillMarketplace, type MarketplaceFilter } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Vuzuze", icon: Store, open }],

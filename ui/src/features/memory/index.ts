@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("memory", "Memory");
 
+export { memory, type MemoryEventFilter, type MemoryFilter } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Memory", icon: Brain, open }],

@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("packs", "Packs");
 
+export { packs } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Packs", icon: Package, open }],

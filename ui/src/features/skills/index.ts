@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("skill", "Skills");
 
+export { skills } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Skills", icon: Sparkles, open }],

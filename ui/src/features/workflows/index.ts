@@ -5,6 +5,8 @@ import { openTab } from "../../app/tabs-store";
 
 const open = () => openTab("workflow", "Workflows", { list: true });
 
+export { workflows } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Workflows", icon: Workflow, open }],

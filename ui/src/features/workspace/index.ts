@@ -2,6 +2,8 @@
 import { registerFeature } from "../../app/registry";
 import { WorkspaceIdentityCard } from "./views/WorkspaceIdentityCard";
 
+export { tenant, workspaceProfiles, type Tenant } from "./api";
+
 export function register(): void {
   registerFeature({ settingsCards: [WorkspaceIdentityCard] });
 }

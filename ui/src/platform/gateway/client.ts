@@ -19,13 +19,22 @@ export function gatewayConnection(): GatewayConnection {
   return connection;
 }
 
-/** Raised for any reply whose status is outside 200–299. */
+/**
+ * Raised for a reply whose status is outside 200–299 ("status"), or whose
+ * body is not what the endpoint promises ("malformed": `detail` says where).
+ */
 export class GatewayError extends Error {
   constructor(
     readonly status: number,
     readonly body: string,
+    readonly kind: "status" | "malformed" = "status",
+    detail?: string,
   ) {
-    super(`API Error ${status}: ${body.slice(0, MESSAGE_BODY_LIMIT)}`);
+    super(
+      kind === "status"
+        ? `API Error ${status}: ${body.slice(0, MESSAGE_BODY_LIMIT)}`
+        : `Malformed Gateway reply: ${detail}`,
+    );
     this.name = "GatewayError";
   }
 }
@@ -74,6 +83,9 @@ async function unwrap<T>(response: Response): Promise<T> {
 }
 
 export const gateway = {
+  /** Sends a request; a reply outside 200–299 raises, any other is handed back unread. */
+  send,
+
   async get<T = unknown>(path: string): Promise<T> {
     return unwrap<T>(await send("GET", path));
   },
