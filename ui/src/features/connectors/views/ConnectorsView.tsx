@@ -121,6 +121,7 @@ function ConnectorDetail({ tool, onRemove }: { tool: Tool; onRemove(): void }) {
     };
   }, [tool.id]);
 
+  // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
     if (!record?.serverUrl) return;
     setTesting(true);
@@ -182,7 +183,11 @@ function ConnectorDetail({ tool, onRemove }: { tool: Tool; onRemove(): void }) {
         </div>
       )}
       <div className="zl-conn-test">
-        <Button variant="outline" onClick={test} disabled={testing || !record?.serverUrl}>
+        <Button
+          variant="outline"
+          onClick={() => void test()}
+          disabled={testing || !record?.serverUrl}
+        >
           {testing ? "Testing..." : "Test Connection"}
         </Button>
         {outcome && (
