@@ -4,14 +4,7 @@ import { registerFeature } from "../../app/registry";
 import { useLocalData } from "./local-data";
 import { initLibraryStore } from "./startup";
 
-export {
-  currentId,
-  localData,
-  onIdReplaced,
-  useLocalData,
-  type Kind,
-  type Tool,
-} from "./local-data";
+export { currentId, onIdReplaced, useLocalData, type Tool } from "./local-data";
 export { initLibraryStore } from "./startup";
 
 export function register(): void {
