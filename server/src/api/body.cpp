@@ -1,9 +1,11 @@
-#include "api/schema.hpp"
+#include "api/body.hpp"
 
 #include "runner/cron.hpp"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 namespace zenlark::api {
 
@@ -31,144 +33,110 @@ bool is_valid_cron(const std::string& text) {
     return fields == 5;
 }
 
-std::optional<std::string> check_text_array(const std::string& path, const json& value) {
-    if (!value.is_array())
-        return path + " must be an array of texts";
-    for (const auto& item : value)
-        if (!item.is_string())
-            return path + " must be an array of texts";
-    return std::nullopt;
+namespace {
+
+using Checked = std::variant<json, std::string>; // the value to store, or a failure text
+
+std::string length_range(const store::Rule& rule) {
+    return rule.min > 0 ? std::to_string(rule.min) + " to " + std::to_string(rule.max)
+                        : "up to " + std::to_string(rule.max);
 }
 
-std::optional<std::string> check_any_object(const std::string& path, const json& value) {
-    if (!value.is_object())
-        return path + " must be an object";
-    return std::nullopt;
+Checked check_text(const store::ColumnSpec& column, const json& value) {
+    const auto& member = column.member;
+    if (!value.is_string())
+        return member + " must be text of " + length_range(column.rule) + " characters" +
+               (column.need == store::Need::Nullable ? " or null" : "");
+    auto length = character_count(value.get_ref<const std::string&>());
+    if (length < column.rule.min || length > column.rule.max)
+        return member + " must be text of " + length_range(column.rule) + " characters";
+    return value;
 }
 
-std::optional<std::string> check_text_map(const std::string& path, const json& value) {
-    if (!value.is_object())
-        return path + " must be an object of texts";
-    for (const auto& [key, item] : value.items())
-        if (!item.is_string())
-            return path + "." + key + " must be text";
-    return std::nullopt;
-}
-
-const json* BodyReader::take(const std::string& member, Need need) {
-    if (m_error)
-        return nullptr;
-    auto it = m_body.find(member);
-    if (it == m_body.end()) {
-        if (need == Need::Required && m_kind == BodyKind::Create)
-            fail(member + " is required");
-        return nullptr;
-    }
-    return &*it;
-}
-
-const json* BodyReader::member(const std::string& name) const {
-    auto it = m_body.find(name);
-    return it == m_body.end() ? nullptr : &*it;
-}
-
-BodyReader& BodyReader::text(const std::string& member, const std::string& column, size_t min,
-                             size_t max, Need need) {
-    const json* value = take(member, need);
-    if (!value)
-        return *this;
-    if (value->is_null() && need == Need::Nullable) {
-        m_values.push_back({column, nullptr});
-        return *this;
-    }
-    std::string range = min > 0 ? std::to_string(min) + " to " + std::to_string(max)
-                                : "up to " + std::to_string(max);
-    if (!value->is_string()) {
-        fail(member + " must be text of " + range + " characters" +
-             (need == Need::Nullable ? " or null" : ""));
-        return *this;
-    }
-    auto length = character_count(value->get_ref<const std::string&>());
-    if (length < min || length > max) {
-        fail(member + " must be text of " + range + " characters");
-        return *this;
-    }
-    m_values.push_back({column, *value});
-    return *this;
-}
-
-BodyReader& BodyReader::slug(const std::string& member, const std::string& column, Need need) {
-    const json* value = take(member, need);
-    if (!value)
-        return *this;
+Checked check_slug(const store::ColumnSpec& column, const json& value) {
     static const std::regex pattern("^[a-z0-9-]{2,63}$");
-    if (!value->is_string() || !std::regex_match(value->get_ref<const std::string&>(), pattern)) {
-        fail(member + " must be 2 to 63 characters of a-z, 0-9 and -");
-        return *this;
-    }
-    m_values.push_back({column, *value});
-    return *this;
+    if (!value.is_string() || !std::regex_match(value.get_ref<const std::string&>(), pattern))
+        return column.member + " must be 2 to 63 characters of a-z, 0-9 and -";
+    return value;
 }
 
-BodyReader& BodyReader::one_of(const std::string& member, const std::string& column,
-                               const std::vector<std::string>& values, Need need) {
-    const json* value = take(member, need);
-    if (!value)
-        return *this;
-    if (value->is_string())
-        for (const auto& allowed : values)
-            if (value->get_ref<const std::string&>() == allowed) {
-                m_values.push_back({column, *value});
-                return *this;
-            }
+Checked check_one_of(const store::ColumnSpec& column, const json& value) {
+    const auto& values = column.rule.values;
+    if (value.is_string() && std::find(values.begin(), values.end(),
+                                       value.get_ref<const std::string&>()) != values.end())
+        return value;
     std::string list;
     for (const auto& allowed : values)
         list += (list.empty() ? "" : ", ") + allowed;
-    fail(member + " must be one of " + list);
-    return *this;
+    return column.member + " must be one of " + list;
 }
 
-BodyReader& BodyReader::text_array(const std::string& member, const std::string& column,
-                                   Need need) {
-    return json_value(member, column, need,
-                      [&](const json& value) { return check_text_array(member, value); });
-}
-
-BodyReader& BodyReader::cron(const std::string& member, const std::string& column, Need need) {
-    const json* value = take(member, need);
-    if (!value)
-        return *this;
-    if (!value->is_string() || !is_valid_cron(value->get_ref<const std::string&>())) {
-        fail(member + " must be five cron fields, each * or made of 0-9 , - /");
-        return *this;
-    }
+Checked check_cron(const store::ColumnSpec& column, const json& value) {
+    if (!value.is_string() || !is_valid_cron(value.get_ref<const std::string&>()))
+        return column.member + " must be five cron fields, each * or made of 0-9 , - /";
     // A schedule the runner cannot read would silently never fire.
-    if (!runner::CronSchedule::parse(value->get_ref<const std::string&>())) {
-        fail(member + " has a value out of range (minute 0-59, hour 0-23, day 1-31, "
-                      "month 1-12, weekday 0-7)");
-        return *this;
-    }
-    m_values.push_back({column, *value});
-    return *this;
+    if (!runner::CronSchedule::parse(value.get_ref<const std::string&>()))
+        return column.member + " has a value out of range (minute 0-59, hour 0-23, day 1-31, "
+                               "month 1-12, weekday 0-7)";
+    return value;
 }
 
-BodyReader&
-BodyReader::json_value(const std::string& member, const std::string& column, Need need,
-                       const std::function<std::optional<std::string>(const json&)>& check) {
-    const json* value = take(member, need);
-    if (!value)
-        return *this;
-    if (value->is_null() && need == Need::Nullable) {
-        m_values.push_back({column, nullptr});
-        return *this;
-    }
-    if (auto failure = check(*value)) {
-        fail(*failure);
-        return *this;
-    }
+Checked check_json(const store::ColumnSpec& column, const json& value) {
+    if (auto failure = column.rule.check(column.member, value))
+        return *failure;
     // Records hold these members as JSON text.
-    m_values.push_back({column, value->dump()});
-    return *this;
+    return json(value.dump());
+}
+
+Checked check_member(const store::ColumnSpec& column, const json& value) {
+    using Kind = store::Rule::Kind;
+    bool nullable = column.rule.kind == Kind::Text || column.rule.kind == Kind::Json;
+    if (nullable && value.is_null() && column.need == store::Need::Nullable)
+        return json(nullptr);
+    switch (column.rule.kind) {
+    case Kind::Text:
+        return check_text(column, value);
+    case Kind::Slug:
+        return check_slug(column, value);
+    case Kind::OneOf:
+        return check_one_of(column, value);
+    case Kind::Cron:
+        return check_cron(column, value);
+    case Kind::Json:
+        return check_json(column, value);
+    case Kind::None:
+        break;
+    }
+    throw std::logic_error("column " + column.name + " has a member but no rule");
+}
+
+} // namespace
+
+BodyValues read_members(const json& body, const std::vector<store::ColumnSpec>& columns,
+                        BodyKind kind) {
+    std::vector<store::ColumnValue> values;
+    for (const auto& column : columns) {
+        if (column.member.empty())
+            continue;
+        auto it = body.find(column.member);
+        if (it == body.end()) {
+            if (column.need == store::Need::Required && kind == BodyKind::Create)
+                return http::text_error(400, column.member + " is required");
+            continue;
+        }
+        auto checked = check_member(column, *it);
+        if (auto* failure = std::get_if<std::string>(&checked))
+            return http::text_error(400, *failure);
+        values.push_back({column.name, std::get<json>(std::move(checked))});
+    }
+    return values;
+}
+
+BodyValues read_body(const http::Request& request, const store::TableSpec& table, BodyKind kind) {
+    auto parsed = http::parse_json_object(request);
+    if (auto* failure = std::get_if<http::Response>(&parsed))
+        return *failure;
+    return read_members(std::get<json>(parsed), table.columns, kind);
 }
 
 } // namespace zenlark::api

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "auth/accounts.hpp"
 #include "config.hpp"
-#include "store/accounts.hpp"
 #include "store/store.hpp"
 
 #include <optional>
@@ -21,7 +21,7 @@ struct Context {
     store::Store& store;
     const Settings& settings;
     const ServerInfo& server;
-    std::optional<store::Principal> principal;
+    std::optional<auth::Principal> principal;
 
     // The tenant of the authenticated caller. Every query a handler makes is
     // scoped by it; a row of another tenant is answered as not found.

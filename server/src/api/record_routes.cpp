@@ -1,4 +1,4 @@
-#include "api/library.hpp"
+#include "api/record_routes.hpp"
 
 #include "store/runs.hpp"
 
@@ -6,97 +6,80 @@ namespace zenlark::api {
 
 using json = nlohmann::json;
 
-http::Response not_found(const LibraryKind& kind) {
+http::Response not_found(const RecordKind& kind) {
     return http::text_error(404, kind.noun + " not found");
 }
 
-std::variant<BodyReader, http::Response> read_body(const http::Request& request, BodyKind body_kind,
-                                                   const LibraryKind& kind, json& holder) {
-    auto parsed = http::parse_json_object(request);
-    if (auto* failure = std::get_if<http::Response>(&parsed))
-        return *failure;
-    holder = std::move(std::get<json>(parsed));
-    BodyReader reader(holder, body_kind);
-    kind.schema(reader);
-    if (!reader.ok())
-        return http::text_error(400, reader.error());
-    return reader;
-}
-
-http::Response list_records(const LibraryKind& kind, Context& ctx) {
+http::Response list_records(const RecordKind& kind, Context& ctx) {
     return http::json_data(ctx.store.read(
-        [&](store::Database& db) { return store::list_records(db, kind.spec, ctx.tenant_id()); }));
+        [&](store::Database& db) { return store::list_records(db, kind.table, ctx.tenant_id()); }));
 }
 
-http::Response get_record(const LibraryKind& kind, const http::Request& request, Context& ctx) {
+http::Response get_record(const RecordKind& kind, const http::Request& request, Context& ctx) {
     auto record = ctx.store.read([&](store::Database& db) {
-        return store::find_record(db, kind.spec, ctx.tenant_id(), request.param("id"));
+        return store::find_record(db, kind.table, ctx.tenant_id(), request.param("id"));
     });
     return record ? http::json_data(*record) : not_found(kind);
 }
 
-http::Response create_record(const LibraryKind& kind, const http::Request& request, Context& ctx,
-                             std::vector<store::ColumnValue> extra) {
-    json body;
-    auto result = read_body(request, BodyKind::Create, kind, body);
+http::Response create_record(const RecordKind& kind, const http::Request& request, Context& ctx) {
+    auto result = read_body(request, kind.table, BodyKind::Create);
     if (auto* failure = std::get_if<http::Response>(&result))
         return *failure;
-    auto values = std::get<BodyReader>(result).values();
-    values.insert(values.end(), extra.begin(), extra.end());
+    const auto& values = std::get<std::vector<store::ColumnValue>>(result);
     auto record = ctx.store.write([&](store::Database& db) {
-        auto id = store::insert_record(db, kind.spec, ctx.tenant_id(), values);
-        return *store::find_record(db, kind.spec, ctx.tenant_id(), id);
+        auto id = store::insert_record(db, kind.table, ctx.tenant_id(), values);
+        return *store::find_record(db, kind.table, ctx.tenant_id(), id);
     });
     return http::json_data(record, 201);
 }
 
-http::Response update_record(const LibraryKind& kind, const http::Request& request, Context& ctx) {
-    json body;
-    auto result = read_body(request, BodyKind::Update, kind, body);
+http::Response update_record(const RecordKind& kind, const http::Request& request, Context& ctx) {
+    auto result = read_body(request, kind.table, BodyKind::Update);
     if (auto* failure = std::get_if<http::Response>(&result))
         return *failure;
-    const auto& values = std::get<BodyReader>(result).values();
+    const auto& values = std::get<std::vector<store::ColumnValue>>(result);
     auto record = ctx.store.write([&](store::Database& db) -> std::optional<json> {
-        if (!store::update_record(db, kind.spec, ctx.tenant_id(), request.param("id"), values))
+        if (!store::update_record(db, kind.table, ctx.tenant_id(), request.param("id"), values))
             return std::nullopt;
-        return store::find_record(db, kind.spec, ctx.tenant_id(), request.param("id"));
+        return store::find_record(db, kind.table, ctx.tenant_id(), request.param("id"));
     });
     return record ? http::json_data(*record) : not_found(kind);
 }
 
-http::Response delete_record(const LibraryKind& kind, const http::Request& request, Context& ctx) {
+http::Response delete_record(const RecordKind& kind, const http::Request& request, Context& ctx) {
     bool removed = ctx.store.write([&](store::Database& db) {
         if (kind.on_delete)
             kind.on_delete(db, ctx.tenant_id(), request.param("id"));
-        return store::delete_record(db, kind.spec, ctx.tenant_id(), request.param("id"));
+        return store::delete_record(db, kind.table, ctx.tenant_id(), request.param("id"));
     });
     if (!removed)
         return not_found(kind);
     return http::json_data({{"id", request.param("id")}, {"deleted", true}});
 }
 
-http::Response set_status(const LibraryKind& kind, const http::Request& request, Context& ctx,
+http::Response set_status(const RecordKind& kind, const http::Request& request, Context& ctx,
                           const std::string& status) {
     auto record = ctx.store.write([&](store::Database& db) -> std::optional<json> {
-        if (!store::update_record(db, kind.spec, ctx.tenant_id(), request.param("id"),
+        if (!store::update_record(db, kind.table, ctx.tenant_id(), request.param("id"),
                                   {{"status", status}}))
             return std::nullopt;
-        return store::find_record(db, kind.spec, ctx.tenant_id(), request.param("id"));
+        return store::find_record(db, kind.table, ctx.tenant_id(), request.param("id"));
     });
     return record ? http::json_data(*record) : not_found(kind);
 }
 
-http::Response list_runs(const LibraryKind& kind, const std::string& parent_kind,
+http::Response list_runs(const RecordKind& kind, const std::string& parent_kind,
                          const http::Request& request, Context& ctx) {
     auto list = ctx.store.read([&](store::Database& db) -> std::optional<json> {
-        if (!store::find_record(db, kind.spec, ctx.tenant_id(), request.param("id")))
+        if (!store::find_record(db, kind.table, ctx.tenant_id(), request.param("id")))
             return std::nullopt;
         return store::list_runs(db, ctx.tenant_id(), parent_kind, request.param("id"));
     });
     return list ? http::json_data(*list) : not_found(kind);
 }
 
-http::Response get_run(const LibraryKind&, const std::string& parent_kind,
+http::Response get_run(const RecordKind&, const std::string& parent_kind,
                        const http::Request& request, Context& ctx) {
     auto run = ctx.store.read([&](store::Database& db) -> std::optional<json> {
         auto record = store::find_record(db, store::run_detail_spec(), ctx.tenant_id(),
@@ -109,7 +92,7 @@ http::Response get_run(const LibraryKind&, const std::string& parent_kind,
     return run ? http::json_data(*run) : http::text_error(404, "Run not found");
 }
 
-void register_runnable_routes(Router& router, const std::string& base, const LibraryKind& (*kind)(),
+void register_runnable_routes(Router& router, const std::string& base, const RecordKind& (*kind)(),
                               const std::string& parent_kind, Handler run) {
     std::string const one = base + "/{id}";
     router.add("GET", base, Access::Tenant,

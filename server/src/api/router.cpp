@@ -1,20 +1,10 @@
 #include "api/router.hpp"
 
+#include "auth/authenticate.hpp"
+
 #include <iostream>
 
 namespace zenlark::api {
-
-#define API_GROUP(name) void register_##name(Router&);
-#include "api/groups.def"
-#undef API_GROUP
-
-Router make_router() {
-    Router router;
-#define API_GROUP(name) register_##name(router);
-#include "api/groups.def"
-#undef API_GROUP
-    return router;
-}
 
 namespace {
 std::vector<std::string> split_path(const std::string& path) {
@@ -54,19 +44,6 @@ std::vector<std::string> Router::table() const {
         lines.push_back(std::move(line));
     }
     return lines;
-}
-
-std::variant<store::Principal, http::Response> authenticate(const http::Request& request,
-                                                            store::Store& store) {
-    auto header = request.header("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0)
-        return http::text_error(401, "Missing API key: send Authorization: Bearer <key>");
-    auto key = header.substr(scheme.size());
-    auto principal = store.read([&](store::Database& db) { return store::find_api_key(db, key); });
-    if (!principal)
-        return http::text_error(401, "Invalid API key");
-    return *principal;
 }
 
 bool Router::owns_path(const std::string& path) const {
@@ -115,10 +92,10 @@ http::Response Router::dispatch(http::Request& request, Context& context) const 
 
     try {
         if (best->access == Access::Tenant) {
-            auto result = authenticate(request, context.store);
+            auto result = auth::authenticate(request, context.store);
             if (auto* failure = std::get_if<http::Response>(&result))
                 return *failure;
-            context.principal = std::get<store::Principal>(result);
+            context.principal = std::get<auth::Principal>(result);
         }
         return best->handler(request, context);
     } catch (const std::exception& error) {

@@ -1,13 +1,14 @@
-// The library groups over real HTTP against the real binary: create, read,
+// The library areas in process (request in, response out): create, read,
 // update and delete of each resource, schema errors, tenant isolation, skill
 // versions and Markdown, the catalogues, and runs through a scripted model
-// provider.
-#include "support/test_support.hpp"
+// provider over real HTTP.
+#include "support/in_process.hpp"
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -116,16 +117,20 @@ class GatewayResources : public ::testing::Test {
     static void SetUpTestSuite() {
         provider = new ScriptedProvider();
         dir = new TempDir();
-        key_a = GatewayProcess::create_key(dir->path(), "alpha", "a@example.com");
-        key_b = GatewayProcess::create_key(dir->path(), "beta", "b@example.com");
-        gateway = new GatewayProcess(
-            dir->path(), {},
-            {{"ZENLARK_UPSTREAM_URL", provider->url()}, {"ZENLARK_RUN_MODEL", "scripted-model"}});
+        // Read when the settings load and when a run picks its model; unset
+        // again so gateways that later tests start do not inherit them.
+        setenv("ZENLARK_UPSTREAM_URL", provider->url().c_str(), 1);
+        setenv("ZENLARK_RUN_MODEL", "scripted-model", 1);
+        gateway = new InProcessGateway(dir->path());
+        key_a = gateway->create_key("alpha", "a@example.com");
+        key_b = gateway->create_key("beta", "b@example.com");
     }
     static void TearDownTestSuite() {
         delete gateway;
         delete dir;
         delete provider;
+        unsetenv("ZENLARK_UPSTREAM_URL");
+        unsetenv("ZENLARK_RUN_MODEL");
     }
 
     static HttpReply call(const std::string& key, const std::string& method,
@@ -144,7 +149,7 @@ class GatewayResources : public ::testing::Test {
 
     static inline ScriptedProvider* provider = nullptr;
     static inline TempDir* dir = nullptr;
-    static inline GatewayProcess* gateway = nullptr;
+    static inline InProcessGateway* gateway = nullptr;
     static inline std::string key_a, key_b;
 };
 
@@ -264,6 +269,39 @@ TEST_F(GatewayResources, RecordsCarryTheMembersAndDefaultsTheInterfaceReads) {
     auto tool = create(key_a, "/tools", tool_body);
     EXPECT_EQ(tool["tool_type"], "github");
     EXPECT_EQ(tool["status"], "connected");
+
+    // Members the interface parses from text go out as text; JSON members it
+    // does not read go out as JSON.
+    struct Form {
+        std::string collection;
+        json body;
+        std::string member;
+        json expected;
+    };
+    auto with_skills = assistant_body;
+    with_skills["skills"] = {"skill-1"};
+    auto with_config = tool_body;
+    with_config["config"] = {{"command", "npx"}};
+    std::vector<Form> forms = {
+        {"/assistants", with_skills, "tools", R"(["tool-1"])"},
+        {"/assistants", with_skills, "trigger_config", R"({"senderContains":"@example.com"})"},
+        {"/assistants", with_skills, "skills", {"skill-1"}},
+        {"/automations", automation_body, "channels",
+         R"([{"id":"C1","name":"general","type":"slack"}])"},
+        {"/automations", automation_body, "tools", "[]"},
+        {"/automations", automation_body, "skills", json::array()},
+        {"/tools", with_config, "config", {{"command", "npx"}}},
+        {"/tools", with_config, "permissions", json::object()},
+    };
+    for (const auto& f : forms) {
+        auto created = create(key_a, f.collection, f.body);
+        EXPECT_EQ(created[f.member], f.expected) << f.collection << " " << f.member;
+        auto listed = data(call(key_a, "GET", f.collection));
+        auto row = std::find_if(listed.begin(), listed.end(),
+                                [&](const json& r) { return r["id"] == created["id"]; });
+        ASSERT_NE(row, listed.end());
+        EXPECT_EQ((*row)[f.member], f.expected) << f.collection << " " << f.member;
+    }
 
     auto registry = data(call(key_a, "GET", "/tools/registry"));
     EXPECT_TRUE(std::any_of(registry.begin(), registry.end(),
@@ -413,6 +451,8 @@ TEST_F(GatewayResources, SkillVersionsPublishAndSlugs) {
                            {"modelTier", "premium"},
                            {"parameters", {{"temperature", 0.2}, {"maxTokens", 500}}}});
     EXPECT_EQ(version["version"], 2);
+    EXPECT_EQ(version["parameters"], json({{"temperature", 0.2}, {"maxTokens", 500}}));
+    EXPECT_EQ(version["required_tools"], json::array());
     auto detail = data(call(key_a, "GET", path));
     EXPECT_EQ(detail["latestVersion"]["system_prompt"], "Version two.");
     EXPECT_EQ(detail["latestVersion"]["model_tier"], "premium");
@@ -432,8 +472,8 @@ TEST_F(GatewayResources, SkillVersionsPublishAndSlugs) {
 }
 
 TEST_F(GatewayResources, SkillsSurviveAMarkdownRoundTripBetweenTenants) {
-    auto key_c = GatewayProcess::create_key(dir->path(), "gamma", "c@example.com");
-    auto key_d = GatewayProcess::create_key(dir->path(), "delta", "d@example.com");
+    auto key_c = gateway->create_key("gamma", "c@example.com");
+    auto key_d = gateway->create_key("delta", "d@example.com");
     create(key_c, "/skills",
            {{"name", "Code Review"},
             {"slug", "code-review-1"},

@@ -1,4 +1,5 @@
-#include "store/accounts.hpp"
+#include "areas/tenants/table.hpp"
+#include "auth/accounts.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
 #include "support/test_support.hpp"
@@ -16,20 +17,20 @@ TEST(Migrations, NewerBinaryUpgradesAnOlderDataDirKeepingRows) {
         // A data dir as the first release left it: schema version 1 only.
         store::Database db(store::Store::database_path(dir.path()).string());
         ASSERT_EQ(store::migrate(db, 1), 1);
-        auto tenant = store::ensure_tenant(db, "legacy");
-        auto user = store::ensure_user(db, tenant, "old@example.com", "Old User");
-        key = store::create_api_key(db, tenant, user.id);
+        auto tenant = areas::tenants::ensure_tenant(db, "legacy");
+        auto user = auth::ensure_user(db, tenant, "old@example.com", "Old User");
+        key = auth::create_api_key(db, tenant, user.id);
     }
     store::Store upgraded(dir.path());
     upgraded.read([&](store::Database& db) {
         EXPECT_EQ(store::schema_version(db), store::migrations().back().version);
-        auto principal = store::find_api_key(db, key);
+        auto principal = auth::find_api_key(db, key);
         ASSERT_TRUE(principal);
-        auto user = store::find_user(db, principal->tenant_id, principal->user_id);
+        auto user = auth::find_user(db, principal->tenant_id, principal->user_id);
         ASSERT_TRUE(user);
         EXPECT_EQ(user->email, "old@example.com");
         // Tables of later versions exist and the record reads through them.
-        auto record = store::tenant_record(db, principal->tenant_id);
+        auto record = areas::tenants::tenant_record(db, principal->tenant_id);
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["slug"], "legacy");
     });

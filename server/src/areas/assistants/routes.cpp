@@ -1,67 +1,23 @@
-#include "api/library.hpp"
+#include "api/record_routes.hpp"
+#include "areas/assistants/table.hpp"
 #include "runner/runs.hpp"
 #include "store/runs.hpp"
 #include "util/crypto.hpp"
 
-namespace zenlark::api {
+namespace zenlark::areas {
 
+using namespace api;
 using json = nlohmann::json;
-using store::ColumnType;
 
 namespace {
 
-const store::TableSpec& spec() {
-    static const store::TableSpec table{"assistants",
-                                        {{"id", ColumnType::Text},
-                                         {"tenant_id", ColumnType::Text},
-                                         {"name", ColumnType::Text},
-                                         {"description", ColumnType::Text},
-                                         {"icon", ColumnType::Text},
-                                         {"system_prompt", ColumnType::Text},
-                                         {"tools", ColumnType::Text},
-                                         {"skills", ColumnType::Text},
-                                         {"model_preference", ColumnType::Text},
-                                         {"status", ColumnType::Text},
-                                         {"trigger_type", ColumnType::Text},
-                                         {"trigger_config", ColumnType::Text},
-                                         {"last_run_at", ColumnType::Text},
-                                         {"last_run_status", ColumnType::Text},
-                                         {"created_at", ColumnType::Text},
-                                         {"updated_at", ColumnType::Text}}};
-    return table;
-}
-
-// The shared schema names manual, event and polling; the editor also sends
-// email, webhook and schedule, and both sets are served.
-const std::vector<std::string> trigger_types = {"manual", "event",   "polling",
-                                                "email",  "webhook", "schedule"};
-
-const LibraryKind& kind() {
-    static const LibraryKind assistants{
-        spec(), "Assistant",
-        [](BodyReader& body) {
-            body.text("name", "name", 1, 255, Need::Required)
-                .text("description", "description", 0, 2000, Need::Nullable)
-                .text("icon", "icon", 0, 50, Need::Nullable)
-                .text("systemPrompt", "system_prompt", 1, 50000, Need::Required)
-                .text_array("tools", "tools", Need::Optional)
-                .text_array("skills", "skills", Need::Optional)
-                .text("modelPreference", "model_preference", 0, 100, Need::Nullable)
-                .one_of("triggerType", "trigger_type", trigger_types, Need::Optional)
-                .json_value("triggerConfig", "trigger_config", Need::Optional,
-                            [](const json& value) -> std::optional<std::string> {
-                                if (auto failure = check_any_object("triggerConfig", value))
-                                    return failure;
-                                if (value.contains("secret") && !value["secret"].is_string() &&
-                                    !value["secret"].is_null())
-                                    return "triggerConfig.secret must be text";
-                                return std::nullopt;
-                            });
-        },
+const RecordKind& kind() {
+    static const RecordKind record_kind{
+        assistants::table(), "Assistant",
         [](store::Database& db, const std::string& tenant_id, const std::string& id) {
             store::delete_runs(db, tenant_id, "assistant", id);
         }};
-    return assistants;
+    return record_kind;
 }
 
 http::Response run(const http::Request& request, Context& ctx) {
@@ -91,18 +47,8 @@ http::Response run(const http::Request& request, Context& ctx) {
 // Webhooks carry no API key: the assistant's id names the tenant, and its
 // secret, when set, must come with the post.
 http::Response webhook(const http::Request& request, Context& ctx) {
-    struct Target {
-        std::string tenant_id, status, trigger_type;
-        json trigger_config;
-    };
-    auto target = ctx.store.read([&](store::Database& db) -> std::optional<Target> {
-        auto stmt = db.prepare(
-            "SELECT tenant_id, status, trigger_type, trigger_config FROM assistants WHERE id = ?");
-        stmt.bind(1, request.param("id"));
-        if (!stmt.step())
-            return std::nullopt;
-        return Target{stmt.text(0), stmt.text(1), stmt.text(2),
-                      json::parse(stmt.text(3), nullptr, false)};
+    auto target = ctx.store.read([&](store::Database& db) {
+        return assistants::find_webhook_target(db, request.param("id"));
     });
     if (!target || target->trigger_type != "webhook")
         return http::text_error(404, "Assistant not found");
@@ -143,4 +89,4 @@ void register_assistants(Router& router) {
     router.add("POST", "/webhooks/assistant/{id}", Access::Public, webhook);
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas

@@ -1,8 +1,8 @@
-#include "auth/approval_page.hpp"
+#include "areas/device/approval_page.hpp"
 
 #include "http/message.hpp"
 
-namespace zenlark::auth {
+namespace zenlark::areas::device {
 
 std::string render_approval_page(const ApprovalForm& form) {
     using http::html_escape;
@@ -57,4 +57,4 @@ button{margin-top:20px;width:100%;padding:12px;border:0;border-radius:6px;backgr
     return page;
 }
 
-} // namespace zenlark::auth
+} // namespace zenlark::areas::device

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zenlark::auth {
+namespace zenlark::areas::device {
 
 struct ApprovalForm {
     std::string user_code;
@@ -18,4 +18,4 @@ struct ApprovalForm {
 // escaped; the page loads nothing from elsewhere.
 std::string render_approval_page(const ApprovalForm& form);
 
-} // namespace zenlark::auth
+} // namespace zenlark::areas::device

@@ -1,7 +1,8 @@
 #include "api/router.hpp"
-
-#include "auth/approval_page.hpp"
-#include "store/device_codes.hpp"
+#include "areas/device/approval_page.hpp"
+#include "areas/device/table.hpp"
+#include "areas/tenants/table.hpp"
+#include "auth/accounts.hpp"
 #include "util/crypto.hpp"
 #include "util/time.hpp"
 
@@ -10,7 +11,10 @@
 #include <map>
 #include <mutex>
 
-namespace zenlark::api {
+namespace zenlark::areas {
+
+using api::Access;
+using api::Context;
 
 namespace {
 
@@ -21,7 +25,7 @@ constexpr int poll_interval_seconds = 2;
 constexpr auto minimum_poll_gap = std::chrono::milliseconds(1000);
 constexpr int max_password_failures_per_minute = 5;
 
-bool expired(const store::DeviceCode& code) {
+bool expired(const device::DeviceCode& code) {
     return code.expires_at <= util::now_iso();
 }
 
@@ -54,7 +58,7 @@ http::Response start(const http::Request& request, Context& ctx) {
         }
     }
     auto code = ctx.store.write([&](store::Database& db) {
-        return store::create_device_code(db, client_name, code_lifetime);
+        return device::create_device_code(db, client_name, code_lifetime);
     });
     auto uri = own_origin(request, ctx) + "/auth/device?user_code=" + code.user_code;
     return http::json_data({{"device_code", code.device_code},
@@ -74,7 +78,7 @@ http::Response poll(const http::Request& request, Context& ctx) {
     std::string device_code = body["device_code"];
 
     return ctx.store.write([&](store::Database& db) {
-        auto code = store::find_device_code(db, device_code);
+        auto code = device::find_device_code(db, device_code);
         if (!code)
             return http::text_error(404, "Unknown device code");
         // A consumed code is as dead as an expired one: the key was handed out once.
@@ -85,18 +89,18 @@ http::Response poll(const http::Request& request, Context& ctx) {
             return http::text_error(429, "Polling too fast: wait " +
                                              std::to_string(poll_interval_seconds) +
                                              " seconds between polls");
-        store::record_poll(db, code->id, util::iso_time(now));
+        device::record_poll(db, code->id, util::iso_time(now));
         if (code->status != "approved")
             return http::json_data({{"status", "pending"}});
 
         // The key is made at hand-over so its text is never stored.
-        auto user = store::find_user(db, *code->tenant_id, *code->user_id);
+        auto user = auth::find_user(db, *code->tenant_id, *code->user_id);
         if (!user)
             return http::text_error(410, "Sign-in link expired");
-        auto key = store::create_api_key(db, *code->tenant_id, user->id);
-        store::mark_consumed(db, code->id);
+        auto key = auth::create_api_key(db, *code->tenant_id, user->id);
+        device::mark_consumed(db, code->id);
         return http::json_data(
-            {{"status", "approved"}, {"api_key", key}, {"user", store::to_json(*user)}});
+            {{"status", "approved"}, {"api_key", key}, {"user", auth::to_json(*user)}});
     });
 }
 
@@ -105,18 +109,18 @@ bool needs_admin_password(const Context& ctx) {
 }
 
 http::Response page(const http::Request& request, Context& ctx) {
-    auth::ApprovalForm form;
-    form.user_code = store::normalise_user_code(request.query_value("user_code"));
+    device::ApprovalForm form;
+    form.user_code = device::normalise_user_code(request.query_value("user_code"));
     form.ask_admin_password = needs_admin_password(ctx);
     if (!form.user_code.empty()) {
         auto code = ctx.store.read(
-            [&](store::Database& db) { return store::find_user_code(db, form.user_code); });
+            [&](store::Database& db) { return device::find_user_code(db, form.user_code); });
         if (code && code->status == "pending" && !expired(*code))
             form.client_name = code->client_name;
         else
             form.error = "This code is unknown or has expired. Start the sign-in again.";
     }
-    return http::html(auth::render_approval_page(form));
+    return http::html(device::render_approval_page(form));
 }
 
 // Failed administrator passwords per client address, per minute.
@@ -175,14 +179,14 @@ http::Response approve(const http::Request& request, Context& ctx) {
         return http::text_error(403, "Approvals must come from this Gateway's own page");
 
     auto fields = http::parse_form(request.body);
-    auth::ApprovalForm form;
-    form.user_code = store::normalise_user_code(fields["user_code"]);
+    device::ApprovalForm form;
+    form.user_code = device::normalise_user_code(fields["user_code"]);
     form.name = trimmed(fields["name"]);
     form.email = trimmed(fields["email"]);
     form.ask_admin_password = needs_admin_password(ctx);
     auto fail = [&](int status, std::string message) {
         form.error = std::move(message);
-        return http::html(auth::render_approval_page(form), status);
+        return http::html(device::render_approval_page(form), status);
     };
 
     if (form.name.empty() || form.name.size() > 100)
@@ -202,28 +206,28 @@ http::Response approve(const http::Request& request, Context& ctx) {
     }
 
     std::string outcome = ctx.store.write([&](store::Database& db) -> std::string {
-        auto code = store::find_user_code(db, form.user_code);
+        auto code = device::find_user_code(db, form.user_code);
         if (!code || code->status != "pending" || expired(*code))
             return "This code is unknown or has expired. Start the sign-in again.";
-        auto tenant_id = store::ensure_tenant(db, ctx.settings.device_tenant);
-        auto user = store::ensure_user(db, tenant_id, form.email, form.name);
-        store::approve_device_code(db, code->id, tenant_id, user.id);
+        auto tenant_id = tenants::ensure_tenant(db, ctx.settings.device_tenant);
+        auto user = auth::ensure_user(db, tenant_id, form.email, form.name);
+        device::approve_device_code(db, code->id, tenant_id, user.id);
         form.client_name = code->client_name;
         return {};
     });
     if (!outcome.empty())
         return fail(410, outcome);
     form.notice = "Approved. " + form.client_name + " is now signed in; you can close this page.";
-    return http::html(auth::render_approval_page(form));
+    return http::html(device::render_approval_page(form));
 }
 
 } // namespace
 
-void register_device(Router& router) {
+void register_device(api::Router& router) {
     router.add("POST", "/auth/device/start", Access::Public, start);
     router.add("POST", "/auth/device/poll", Access::Public, poll);
     router.add("GET", "/auth/device", Access::Public, page);
     router.add("POST", "/auth/device", Access::Public, approve);
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas

@@ -1,11 +1,13 @@
-#include "store/device_codes.hpp"
+#include "areas/device/table.hpp"
 
 #include "util/crypto.hpp"
 #include "util/time.hpp"
 
 #include <cctype>
 
-namespace zenlark::store {
+namespace zenlark::areas::device {
+
+using store::Statement;
 
 namespace {
 // No vowels or look-alikes: codes are read aloud and compared by eye.
@@ -99,4 +101,4 @@ void mark_consumed(Database& db, const std::string& id) {
     db.prepare("UPDATE device_codes SET status = 'consumed' WHERE id = ?").bind(1, id).run();
 }
 
-} // namespace zenlark::store
+} // namespace zenlark::areas::device

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "store/accounts.hpp"
+#include "store/database.hpp"
 
 #include <chrono>
 #include <optional>
 #include <string>
 
-namespace zenlark::store {
+namespace zenlark::areas::device {
+
+using store::Database;
 
 struct DeviceCode {
     std::string id;
@@ -37,4 +39,4 @@ void mark_consumed(Database& db, const std::string& id);
 // "abcd efgh", "ABCDEFGH" and "abcd-efgh" all become "ABCD-EFGH".
 std::string normalise_user_code(const std::string& text);
 
-} // namespace zenlark::store
+} // namespace zenlark::areas::device

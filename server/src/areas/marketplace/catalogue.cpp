@@ -1,6 +1,6 @@
-#include "api/marketplace_catalogue.hpp"
+#include "areas/marketplace/catalogue.hpp"
 
-namespace zenlark::api {
+namespace zenlark::areas::marketplace {
 
 const std::vector<ServerEntry>& server_catalogue() {
     static const std::vector<ServerEntry> entries = {
@@ -215,4 +215,4 @@ const std::vector<SkillTemplate>& skill_catalogue() {
     return templates;
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas::marketplace

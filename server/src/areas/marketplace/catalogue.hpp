@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zenlark::api {
+namespace zenlark::areas::marketplace {
 
 struct ServerField {
     std::string name, label, type, hint, placeholder; // type "password" for secrets
@@ -22,4 +22,4 @@ struct SkillTemplate {
 const std::vector<ServerEntry>& server_catalogue();
 const std::vector<SkillTemplate>& skill_catalogue();
 
-} // namespace zenlark::api
+} // namespace zenlark::areas::marketplace

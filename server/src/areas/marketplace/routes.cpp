@@ -1,12 +1,16 @@
-#include "api/library.hpp"
-#include "api/marketplace_catalogue.hpp"
-#include "store/skills.hpp"
+#include "api/body.hpp"
+#include "api/router.hpp"
+#include "areas/marketplace/catalogue.hpp"
+#include "areas/skills/table.hpp"
+#include "areas/tools/table.hpp"
 
 #include <algorithm>
 #include <sstream>
 
-namespace zenlark::api {
+namespace zenlark::areas {
 
+using namespace api;
+using namespace marketplace;
 using json = nlohmann::json;
 
 namespace {
@@ -80,12 +84,13 @@ http::Response install_server(const http::Request& request, Context& ctx) {
             return *failure;
         body = std::get<json>(parsed);
     }
-    BodyReader reader(body, BodyKind::Update);
-    reader.text("name", "name", 1, 255, Need::Optional)
-        .json_value("credentials", "credentials", Need::Optional,
-                    [](const json& value) { return check_text_map("credentials", value); });
-    if (!reader.ok())
-        return http::text_error(400, reader.error());
+    static const std::vector<store::ColumnSpec> members = {
+        {"name", store::ColumnType::Text, "name", store::Need::Optional, store::text(1, 255)},
+        {"credentials", store::ColumnType::Json, "credentials", store::Need::Optional,
+         store::json_value(store::check_text_map)}};
+    auto checked = read_members(body, members, BodyKind::Update);
+    if (auto* failure = std::get_if<http::Response>(&checked))
+        return *failure;
 
     std::istringstream words(entry->command);
     std::string program, word;
@@ -96,12 +101,12 @@ http::Response install_server(const http::Request& request, Context& ctx) {
     auto name = body.contains("name") ? body["name"].get<std::string>() : entry->name;
     auto record = ctx.store.write([&](store::Database& db) {
         auto id = store::insert_record(
-            db, tool_table(), ctx.tenant_id(),
+            db, tools::table(), ctx.tenant_id(),
             {{"name", name},
              {"tool_type", entry->transport == "stdio" ? "mcp_stdio" : "mcp_sse"},
              {"config", json{{"command", program}, {"args", args}}.dump()},
              {"catalogue_slug", entry->slug}});
-        return *store::find_record(db, tool_table(), ctx.tenant_id(), id);
+        return *store::find_record(db, tools::table(), ctx.tenant_id(), id);
     });
     return http::json_data(record, 201);
 }
@@ -131,8 +136,8 @@ http::Response install_skill(const http::Request& request, Context& ctx) {
     if (found == skill_catalogue().end())
         return http::text_error(404, "No catalogue skill named " + request.param("id"));
     auto record = ctx.store.write([&](store::Database& db) {
-        return store::create_simple_skill(db, ctx.tenant_id(), found->name, found->description,
-                                          found->category, found->prompt);
+        return skills::create_simple_skill(db, ctx.tenant_id(), found->name, found->description,
+                                           found->category, found->prompt);
     });
     return http::json_data(record, 201);
 }
@@ -147,4 +152,4 @@ void register_marketplace(Router& router) {
     router.add("POST", "/marketplace/skills/{id}/install", Access::Tenant, install_skill);
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas

@@ -1,6 +1,6 @@
-#include "api/skill_markdown.hpp"
+#include "areas/skills/markdown.hpp"
 
-namespace zenlark::api {
+namespace zenlark::areas::skills {
 
 namespace {
 std::string trim(std::string_view text) {
@@ -103,4 +103,4 @@ std::string format_skills_markdown(const std::vector<SkillText>& skills) {
     return out;
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas::skills

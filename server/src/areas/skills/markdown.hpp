@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zenlark::api {
+namespace zenlark::areas::skills {
 
 struct SkillText {
     std::string name;
@@ -22,4 +22,4 @@ std::vector<SkillText> parse_skills_markdown(std::string_view text);
 // prompt, a blank line and "---"; blocks separated by one more line break.
 std::string format_skills_markdown(const std::vector<SkillText>& skills);
 
-} // namespace zenlark::api
+} // namespace zenlark::areas::skills

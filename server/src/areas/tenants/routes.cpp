@@ -1,26 +1,26 @@
 #include "api/router.hpp"
-
-#include "util/time.hpp"
+#include "areas/tenants/table.hpp"
 
 #include <cmath>
 
-namespace zenlark::api {
+namespace zenlark::areas {
+
+using api::Access;
+using api::Context;
 
 namespace {
 http::Response get_current(const http::Request&, Context& ctx) {
     auto record = ctx.store.read(
-        [&](store::Database& db) { return store::tenant_record(db, ctx.tenant_id()); });
+        [&](store::Database& db) { return tenants::tenant_record(db, ctx.tenant_id()); });
     if (!record)
         return http::text_error(404, "Tenant not found");
     return http::json_data(*record);
 }
 
-// One writable member: its column and how a JSON value becomes a bound value.
-struct Change {
-    std::string column;
-    nlohmann::json value; // null, number or string
-};
+using Change = store::ColumnValue;
 
+// The tenant's own members are written under their column names; these texts
+// predate the table rules other areas share, and the interface shows them.
 std::variant<Change, std::string> validate_member(const std::string& name,
                                                   const nlohmann::json& value) {
     if (name == "name") {
@@ -72,22 +72,10 @@ http::Response put_current(const http::Request& request, Context& ctx) {
         changes.push_back(std::get<Change>(result));
     }
 
-    auto record = ctx.store.write([&](store::Database& db) {
-        for (const auto& change : changes) {
-            // Column names come from the fixed list above, never from the request.
-            auto stmt = db.prepare("UPDATE tenants SET " + change.column +
-                                   " = ?, updated_at = ? WHERE id = ?");
-            if (change.value.is_null())
-                stmt.bind_null(1);
-            else if (change.value.is_string())
-                stmt.bind(1, change.value.get<std::string>());
-            else if (change.value.is_number_integer())
-                stmt.bind(1, change.value.get<int64_t>());
-            else
-                stmt.bind(1, change.value.get<double>());
-            stmt.bind(2, util::now_iso()).bind(3, ctx.tenant_id()).run();
-        }
-        return store::tenant_record(db, ctx.tenant_id());
+    auto record = ctx.store.write([&](store::Database& db) -> std::optional<nlohmann::json> {
+        if (!changes.empty() && !tenants::update_tenant(db, ctx.tenant_id(), changes))
+            return std::nullopt;
+        return tenants::tenant_record(db, ctx.tenant_id());
     });
     if (!record)
         return http::text_error(404, "Tenant not found");
@@ -95,9 +83,9 @@ http::Response put_current(const http::Request& request, Context& ctx) {
 }
 } // namespace
 
-void register_tenants(Router& router) {
+void register_tenants(api::Router& router) {
     router.add("GET", "/tenants/current", Access::Tenant, get_current);
     router.add("PUT", "/tenants/current", Access::Tenant, put_current);
 }
 
-} // namespace zenlark::api
+} // namespace zenlark::areas

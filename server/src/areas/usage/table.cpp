@@ -1,8 +1,10 @@
-#include "store/usage.hpp"
+#include "areas/usage/table.hpp"
 
 #include "util/time.hpp"
 
-namespace zenlark::store {
+namespace zenlark::areas::usage {
+
+using store::Database;
 
 void record_usage(Database& db, const UsageEvent& event) {
     db.prepare("INSERT INTO usage_events (tenant_id, user_id, model, provider, tokens_prompt, "
@@ -37,4 +39,12 @@ nlohmann::json usage_by_model(Database& db, const std::string& tenant_id,
     return rows;
 }
 
-} // namespace zenlark::store
+double cost_since(Database& db, const std::string& tenant_id, const std::string& since) {
+    auto used = db.prepare("SELECT COALESCE(SUM(estimated_cost), 0) FROM usage_events "
+                           "WHERE tenant_id = ? AND created_at >= ?");
+    used.bind(1, tenant_id).bind(2, since);
+    used.step();
+    return used.real(0);
+}
+
+} // namespace zenlark::areas::usage

@@ -1,10 +1,11 @@
 // Reading and writing skills as Markdown, and the cron shape the schemas accept.
-#include "api/schema.hpp"
-#include "api/skill_markdown.hpp"
+#include "api/body.hpp"
+#include "areas/skills/markdown.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace zenlark::api;
+using namespace zenlark::areas::skills;
 
 TEST(SkillMarkdown, ReadsOneSkillPerFileOrEveryBlockOfAnExport) {
     struct Case {
