@@ -4,7 +4,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
-mapfile -t cpp_files < <(git ls-files 'host/*.cpp' 'host/*.hpp' 'host/*.h' 'server/*.cpp' 'server/*.hpp' 'server/*.h')
+mapfile -t cpp_files < <(git ls-files 'host/*.cpp' 'host/*.hpp' 'host/*.h' 'server/*.cpp' 'server/*.hpp' 'server/*.h' 'common/*.cpp' 'common/*.hpp')
 if ((${#cpp_files[@]} > 0)); then
   clang-format-14 --dry-run --Werror "${cpp_files[@]}" || status=1
 fi

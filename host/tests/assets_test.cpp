@@ -39,16 +39,3 @@ TEST(AssetTable, ServesEmbeddedFilesByPath) {
     }
     EXPECT_GT(table.compressed_size(), 0u);
 }
-
-TEST(AssetTable, MimeTypesByExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/a.svg", "image/svg+xml"},
-        {"/a.woff2", "font/woff2"},
-        {"/a.json", "application/json"},
-        {"/a.png", "image/png"},
-        {"/a.unknown", "application/octet-stream"},
-        {"/noextension", "application/octet-stream"},
-    };
-    for (auto const& [path, type] : cases)
-        EXPECT_EQ(mime_type_for(path), type) << path;
-}

@@ -4,7 +4,7 @@
 #include "bridge/router.hpp"
 
 namespace zenlark {
-std::string_view permission_set_json();
+std::string_view bridge_commands_json();
 }
 
 using namespace zenlark;
@@ -13,7 +13,7 @@ using nlohmann::json;
 namespace {
 
 const PermissionSet& permissions() {
-    static const PermissionSet set = parse_permission_set(permission_set_json());
+    static const PermissionSet set = parse_permission_set(bridge_commands_json());
     return set;
 }
 
@@ -162,8 +162,9 @@ TEST(Router, RefusesBeforeDispatchAndReportsUnsupportedCommands) {
         ++calls;
         reply(json(true));
     });
-    router.add("plugin:window|title", [](const Request& request, Reply reply) {
-        reply(json(request.args.at("missing").get<std::string>()));
+    router.add("plugin:window|set_title", [&calls](const Request&, Reply reply) {
+        ++calls;
+        reply(json(nullptr));
     });
 
     auto run = [&router](std::string command, Sender sender, json args = json::object()) {
@@ -179,8 +180,12 @@ TEST(Router, RefusesBeforeDispatchAndReportsUnsupportedCommands) {
     EXPECT_EQ(calls, 1);
     auto const unsupported = run("plugin:tray|new", document_in_main);
     EXPECT_NE(unsupported.error().find("not available"), std::string::npos);
-    auto const malformed = run("plugin:window|title", document_in_main);
-    EXPECT_NE(malformed.error().find("invalid arguments"), std::string::npos);
+    auto const malformed = run("plugin:window|set_title", document_in_main, {{"value", 1}});
+    EXPECT_EQ(malformed.error(),
+              "invalid arguments for plugin:window|set_title: value must be a string");
+    EXPECT_EQ(calls, 1);
+    auto const unhandled = run("plugin:window|center", document_in_main);
+    EXPECT_NE(unhandled.error().find("not available"), std::string::npos);
 }
 
 TEST(Channel, NumbersMessagesAndEndsOnce) {
@@ -201,11 +206,11 @@ TEST(Channel, NumbersMessagesAndEndsOnce) {
 }
 
 TEST(Request, FindsChannelArguments) {
-    Request request{
-        "plugin:shell|spawn",
-        {{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
-        document_in_main,
-        [](std::uint64_t id) { return std::make_shared<Channel>(id, [](std::uint64_t, json) {}); }};
+    Request request{"plugin:shell|spawn",
+                    json{{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
+                    document_in_main, [](std::uint64_t id) {
+                        return std::make_shared<Channel>(id, [](std::uint64_t, json) {});
+                    }};
     auto const channel = request.channel("onEvent");
     ASSERT_TRUE(channel.ok());
     EXPECT_EQ(channel.value()->id(), 42u);

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/posix/posix_child_process.hpp"
 #include "plugins/secrets/secret_backend.hpp"
-#include "plugins/shell/child_process.hpp"
 
 using namespace zenlark;
 using namespace std::chrono_literals;
@@ -53,7 +53,7 @@ class SecretService : public ::testing::Test {
                                           {"XDG_RUNTIME_DIR", m_home / "run"}})
             setenv(name, value.c_str(), 1);
 
-        auto bus = ChildProcess::spawn(
+        auto bus = PosixChildProcess::spawn(
             {"dbus-daemon", {"--session", "--nofork", "--print-address=1"}, {}, {}},
             m_bus_output.events(), nullptr);
         ASSERT_TRUE(bus.ok()) << bus.error();
@@ -62,7 +62,7 @@ class SecretService : public ::testing::Test {
         ASSERT_FALSE(address.empty());
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
-        auto keyring = ChildProcess::spawn(
+        auto keyring = PosixChildProcess::spawn(
             {"gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"}, {}, {}},
             m_keyring_output.events(), nullptr);
         ASSERT_TRUE(keyring.ok()) << keyring.error();
@@ -94,7 +94,7 @@ class SecretService : public ::testing::Test {
 
     fs::path m_home;
     Lines m_bus_output, m_keyring_output;
-    std::unique_ptr<ChildProcess> m_bus, m_keyring;
+    std::unique_ptr<PosixChildProcess> m_bus, m_keyring;
 };
 
 } // namespace

@@ -67,6 +67,11 @@ Settings load_settings(const std::filesystem::path& data_dir) {
         settings.public_url.pop_back();
     if (auto tenant = text_member(file, "device_tenant", root); !tenant.empty())
         settings.device_tenant = tenant;
+    if (auto workers = file.find("run_workers"); workers != file.end()) {
+        if (!workers->is_number_unsigned() || *workers < 1 || *workers > 64)
+            throw SettingsError("settings.run_workers must be a whole number from 1 to 64");
+        settings.run_workers = workers->get<size_t>();
+    }
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =

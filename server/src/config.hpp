@@ -37,6 +37,8 @@ struct Settings {
     std::vector<ModelRoute> routes;
     std::map<std::string, Price> pricing;
     std::string device_tenant = "default";
+    // Runs (assistants, automations) carried out at once; more wait queued.
+    size_t run_workers = 2;
 };
 
 struct ResolvedRoute {

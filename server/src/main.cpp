@@ -3,6 +3,7 @@
 #include "auth/accounts.hpp"
 #include "config.hpp"
 #include "http/server.hpp"
+#include "runner/run_queue.hpp"
 #include "runner/scheduler.hpp"
 #include "store/store.hpp"
 #include "util/crypto.hpp"
@@ -103,10 +104,17 @@ int serve(const Arguments& args) {
     zenlark::store::Store store(options.data_dir);
     // A client that vanishes mid-write must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
-    zenlark::http::Server server(options, settings, store);
-    zenlark::runner::Scheduler scheduler(store, settings);
+    zenlark::runner::RunQueue runs(store, settings, zenlark::runner::standard_run_kinds(),
+                                   settings.run_workers);
+    runs.start();
+    zenlark::http::Server server(options, settings, store, runs);
+    zenlark::runner::Scheduler scheduler(store, runs);
     scheduler.start();
-    return server.run();
+    auto code = server.run();
+    scheduler.stop();
+    // Before the server goes: finishing runs post their replies to its executor.
+    runs.stop();
+    return code;
 }
 
 int create_key(const Arguments& args) {

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 
 #ifndef ZENLARK_DEFAULT_GATEWAY_URL
 #define ZENLARK_DEFAULT_GATEWAY_URL "http://127.0.0.1:8787"
@@ -19,9 +18,9 @@
 
 namespace zenlark {
 
-// Generated at build time from the permission data file, the interface's dist folder
+// Generated at build time from commands.json, the interface's dist folder
 // and the bridge script.
-std::string_view permission_set_json();
+std::string_view bridge_commands_json();
 std::span<const EmbeddedFile> embedded_document();
 std::string_view bridge_script();
 
@@ -67,7 +66,7 @@ std::unique_ptr<Context> build_context(HostOptions options) {
     auto context = std::unique_ptr<Context>(new Context{
         .identity = {},
         .window = {},
-        .permissions = parse_permission_set(permission_set_json()),
+        .permissions = parse_permission_set(bridge_commands_json()),
         .assets = AssetTable(embedded_document()),
         .options = std::move(options),
         .start_url = {},
@@ -82,40 +81,6 @@ std::unique_ptr<Context> build_context(HostOptions options) {
         context->trusted_origin = origin_of(context->options.dev_url);
     }
     return context;
-}
-
-namespace {
-struct LargeStackJob {
-    const std::function<void()>* work;
-    std::string* failure;
-};
-
-void* run_job(void* argument) {
-    auto* job = static_cast<LargeStackJob*>(argument);
-    try {
-        (*job->work)();
-    } catch (const std::exception& error) {
-        *job->failure = error.what();
-    } catch (...) {
-        *job->failure = "unknown failure";
-    }
-    return nullptr;
-}
-} // namespace
-
-bool run_on_large_stack(const std::function<void()>& work, std::string& failure) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
-    LargeStackJob job{&work, &failure};
-    pthread_t thread;
-    int const created = pthread_create(&thread, &attributes, run_job, &job);
-    pthread_attr_destroy(&attributes);
-    if (created != 0)
-        return false;
-    pthread_join(thread, nullptr);
-    return true;
 }
 
 } // namespace zenlark

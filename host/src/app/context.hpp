@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +36,6 @@ struct Context {
 
 // Throws on a broken build artefact (permission data that does not parse).
 std::unique_ptr<Context> build_context(HostOptions options);
-
-// Runs `work` on a thread with an 8 MiB stack and joins it. False when the thread
-// cannot be created; exceptions from `work` are caught and returned as text.
-bool run_on_large_stack(const std::function<void()>& work, std::string& failure);
 
 std::string origin_of(std::string_view url);
 

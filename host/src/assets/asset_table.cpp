@@ -1,64 +1,12 @@
 #include "assets/asset_table.hpp"
 
-#include <array>
 #include <brotli/decode.h>
 #include <utility>
 
+#include "common/mime_types.hpp"
+#include "common/percent_decoding.hpp"
+
 namespace zenlark {
-
-std::string_view mime_type_for(std::string_view path) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types{{
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
-        {".map", "application/json"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".ico", "image/x-icon"},
-        {".jpg", "image/jpeg"},
-        {".webp", "image/webp"},
-        {".woff2", "font/woff2"},
-        {".woff", "font/woff"},
-        {".ttf", "font/ttf"},
-        {".wasm", "application/wasm"},
-        {".txt", "text/plain; charset=utf-8"},
-    }};
-    for (auto const& [extension, type] : types) {
-        if (path.ends_with(extension))
-            return type;
-    }
-    return "application/octet-stream";
-}
-
-static int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-static std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int const high = hex_value(text[i + 1]);
-            int const low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 static AssetResponse not_found() {
     return {404, "text/plain; charset=utf-8", "Not Found"};

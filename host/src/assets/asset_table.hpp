@@ -21,8 +21,6 @@ struct AssetResponse {
     std::string body;
 };
 
-std::string_view mime_type_for(std::string_view path);
-
 // Serves request paths from the embedded files. Thread-safe (read-only).
 class AssetTable {
   public:

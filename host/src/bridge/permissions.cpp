@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "bridge/arg_schema.hpp"
+
 namespace zenlark {
 
 PermissionSet parse_permission_set(std::string_view json_text) {
     auto const document = nlohmann::json::parse(json_text);
     PermissionSet set;
-    for (auto const& command : document.at("commands"))
-        set.commands.insert(command.get<std::string>());
+    for (auto const& [command, spec] : document.at("commands").items()) {
+        auto const& args = spec.at("args");
+        check_arg_schema(args);
+        set.commands.emplace(command, CommandSpec{spec.at("implemented").get<bool>(), args});
+    }
     for (auto const& [command, programs] : document.at("programScopes").items())
         set.program_scopes[command] = programs.get<std::vector<std::string>>();
     set.open_pattern = document.at("openPattern").get<std::string>();

@@ -3,7 +3,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +11,22 @@
 
 namespace zenlark {
 
-// What the document may ask of the host, loaded once from the build's data file.
+// One entry of commands.json: whether this platform has a handler, and the
+// schema of the arguments that handler reads.
+struct CommandSpec {
+    bool implemented = false;
+    nlohmann::json args;
+};
+
+// What the document may ask of the host, derived once from commands.json.
 struct PermissionSet {
-    std::set<std::string, std::less<>> commands;
+    std::map<std::string, CommandSpec, std::less<>> commands;
     std::map<std::string, std::vector<std::string>, std::less<>> program_scopes;
     std::string open_pattern;
     std::regex open_expression;
 };
 
-// Throws std::runtime_error on malformed data: a broken permission file is a build fault.
+// Throws std::runtime_error on malformed data: a broken commands.json is a build fault.
 PermissionSet parse_permission_set(std::string_view json_text);
 
 // Who sent a request, as established by the platform layer (never by the request itself).

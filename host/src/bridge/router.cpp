@@ -2,17 +2,18 @@
 
 #include <charconv>
 
+#include "bridge/arg_schema.hpp"
+
 namespace zenlark {
 
 Result<std::shared_ptr<Channel>> Request::channel(std::string_view name) const {
-    auto const value = args.find(name);
-    if (value == args.end() || !value->is_string())
+    auto const text = args.text(name);
+    if (!text)
         return Error{"missing channel " + std::string(name)};
-    auto const& text = value->get_ref<const std::string&>();
-    if (!text.starts_with(channel_marker))
+    if (!text.value().starts_with(channel_marker))
         return Error{"argument " + std::string(name) + " is not a channel"};
     std::uint64_t id = 0;
-    auto const digits = std::string_view(text).substr(channel_marker.size());
+    auto const digits = std::string_view(text.value()).substr(channel_marker.size());
     auto const [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
     if (error != std::errc{} || end != digits.data() + digits.size() || !open_channel)
         return Error{"argument " + std::string(name) + " is not a channel"};
@@ -23,16 +24,28 @@ void Router::add(std::string command, Handler handler) {
     m_handlers.insert_or_assign(std::move(command), std::move(handler));
 }
 
+std::vector<std::string> Router::handled_commands() const {
+    std::vector<std::string> commands;
+    for (auto const& [command, handler] : m_handlers)
+        commands.push_back(command);
+    return commands;
+}
+
 void Router::dispatch(const Request& request, Reply reply) const {
     auto const allowed = check_request(m_permissions, m_trusted_origin, request.command,
-                                       request.args, request.sender);
+                                       request.args.raw(), request.sender);
     if (!allowed) {
         reply(Error{allowed.error()});
         return;
     }
+    auto const& spec = m_permissions.commands.find(request.command)->second;
     auto const handler = m_handlers.find(request.command);
-    if (handler == m_handlers.end()) {
+    if (!spec.implemented || handler == m_handlers.end()) {
         reply(Error{request.command + " is not available on this platform"});
+        return;
+    }
+    if (auto const valid = validate_args(spec.args, request.args.raw()); !valid) {
+        reply(Error{"invalid arguments for " + request.command + ": " + valid.error()});
         return;
     }
     auto answered = std::make_shared<bool>(false);
@@ -42,12 +55,7 @@ void Router::dispatch(const Request& request, Reply reply) const {
         *answered = true;
         reply(std::move(result));
     };
-    try {
-        handler->second(request, once);
-    } catch (const nlohmann::json::exception& error) {
-        // Arguments of the wrong shape surface here from the plug-ins' json accessors.
-        once(Error{"invalid arguments for " + request.command + ": " + error.what()});
-    }
+    handler->second(request, once);
 }
 
 } // namespace zenlark

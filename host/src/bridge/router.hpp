@@ -1,31 +1,13 @@
 #pragma once
 
-#include <functional>
 #include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-#include "bridge/channel.hpp"
 #include "bridge/permissions.hpp"
-#include "util/result.hpp"
+#include "bridge/request.hpp"
 
 namespace zenlark {
-
-struct Request {
-    std::string command;
-    nlohmann::json args;
-    Sender sender;
-    // Binds a channel id from the arguments to the sending web view.
-    std::function<std::shared_ptr<Channel>(std::uint64_t id)> open_channel;
-
-    // The channel passed as argument `name`, or an error when it is missing or malformed.
-    Result<std::shared_ptr<Channel>> channel(std::string_view name) const;
-};
-
-// Called exactly once, on the main thread.
-using Reply = std::function<void(Result<nlohmann::json>)>;
-using Handler = std::function<void(const Request&, Reply)>;
 
 // Routes checked requests to the plug-in that registered the command.
 class Router {
@@ -34,8 +16,10 @@ class Router {
         : m_permissions(permissions), m_trusted_origin(std::move(trusted_origin)) {}
 
     void add(std::string command, Handler handler);
-    // Main thread. A refused or failing request is answered with an error, never thrown.
+    // Main thread. A refused request, one whose arguments do not match the command's
+    // schema, and a failing one are answered with an error, never thrown.
     void dispatch(const Request& request, Reply reply) const;
+    std::vector<std::string> handled_commands() const;
 
   private:
     const PermissionSet& m_permissions;

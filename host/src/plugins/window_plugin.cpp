@@ -1,6 +1,7 @@
 #include "plugins/window_plugin.hpp"
 
 #include "app/context.hpp"
+#include "bridge/reply.hpp"
 #include "bridge/router.hpp"
 
 namespace zenlark {
@@ -52,31 +53,26 @@ Result<Extent> logical_size(const json& value, double scale_factor) {
     return size;
 }
 
-static Result<json> done(Result<> result) {
-    if (!result)
-        return Error{result.error()};
-    return json(nullptr);
-}
-
 void WindowPlugin::attach(HostServices& services) {
     auto& window = services.window;
     auto& router = services.router;
     // Every window command names its window; there is only "main".
-    auto add = [&router](std::string name, std::function<Result<json>(const json&)> body) {
-        router.add("plugin:window|" + name, [body](const Request& request, Reply reply) {
-            auto const label = request.args.value("label", std::string("main"));
-            if (label != "main") {
-                reply(Error{"window not found: " + label});
-                return;
-            }
-            reply(body(request.args));
-        });
+    auto add = [&router](std::string name, std::function<Result<json>(const Args&)> body) {
+        router.add("plugin:window|" + name,
+                   answer_now([body](const Request& request) -> Result<json> {
+                       auto const label = request.args.text_or("label", "main");
+                       if (!label)
+                           return Error{label.error()};
+                       if (label.value() != "main")
+                           return Error{"window not found: " + label.value()};
+                       return body(request.args);
+                   }));
     };
     auto query = [&add](std::string name, std::function<json()> body) {
-        add(std::move(name), [body](const json&) -> Result<json> { return body(); });
+        add(std::move(name), [body](const Args&) -> Result<json> { return body(); });
     };
     auto action = [&add](std::string name, std::function<void()> body) {
-        add(std::move(name), [body](const json&) -> Result<json> {
+        add(std::move(name), [body](const Args&) -> Result<json> {
             body();
             return json(nullptr);
         });
@@ -117,81 +113,122 @@ void WindowPlugin::attach(HostServices& services) {
             all.push_back(to_json(std::optional(monitor)));
         return all;
     });
-    add("monitor_from_point", [&window](const json& args) -> Result<json> {
-        return to_json(
-            window.monitor_at(Point{args.at("x").get<double>(), args.at("y").get<double>()}));
+    add("monitor_from_point", [&window](const Args& args) -> Result<json> {
+        auto const x = args.number("x");
+        auto const y = args.number("y");
+        if (!x || !y)
+            return Error{!x ? x.error() : y.error()};
+        return to_json(window.monitor_at(Point{x.value(), y.value()}));
     });
-    add("set_title", [&window](const json& args) -> Result<json> {
-        window.set_title(args.at("value").get<std::string>());
+    add("set_title", [&window](const Args& args) -> Result<json> {
+        auto const title = args.text("value");
+        if (!title)
+            return Error{title.error()};
+        window.set_title(title.value());
         return json(nullptr);
     });
-    add("set_size", [&window](const json& args) -> Result<json> {
-        auto const size = logical_size(args.at("value"), window.scale_factor());
+    add("set_size", [&window](const Args& args) -> Result<json> {
+        auto const size = logical_size(args.value("value"), window.scale_factor());
         if (!size)
             return Error{size.error()};
         window.set_logical_size(size.value());
         return json(nullptr);
     });
-    add("start_dragging", [&window](const json&) { return done(window.start_dragging()); });
+    add("start_dragging", [&window](const Args&) { return to_answer(window.start_dragging()); });
     // "create" would need a second top-level window, which this host never opens.
     add("create",
-        [](const json&) -> Result<json> { return Error{"this host has only its main window"}; });
+        [](const Args&) -> Result<json> { return Error{"this host has only its main window"}; });
+}
+
+static Result<WebviewSpec> read_webview_spec(const Args& args) {
+    auto const window = args.text_or("windowLabel", "main");
+    if (!window)
+        return Error{window.error()};
+    if (window.value() != "main")
+        return Error{"window not found: " + window.value()};
+    auto const options = args.object("options");
+    if (!options)
+        return Error{options.error()};
+    auto const& place = options.value();
+    auto label = place.text("label");
+    auto url = place.text("url");
+    auto const x = place.number_or("x", 0.0);
+    auto const y = place.number_or("y", 0.0);
+    auto const width = place.number_or("width", 800.0);
+    auto const height = place.number_or("height", 600.0);
+    if (auto const error = first_error(label, url, x, y, width, height))
+        return *error;
+    return WebviewSpec{std::move(label).value(),
+                       std::move(url).value(),
+                       {x.value(), y.value()},
+                       {width.value(), height.value()}};
 }
 
 void WebviewPlugin::attach(HostServices& services) {
     auto& webviews = services.webviews;
     auto& window = services.window;
     auto& router = services.router;
-    auto add = [&router](std::string name, std::function<Result<json>(const json&)> body) {
+    auto add = [&router](std::string name, std::function<Result<json>(const Args&)> body) {
         router.add("plugin:webview|" + name,
-                   [body](const Request& request, Reply reply) { reply(body(request.args)); });
+                   answer_now([body](const Request& request) { return body(request.args); }));
     };
-    auto label_of = [](const json& args) { return args.at("label").get<std::string>(); };
+    // The commands that act on one named web view.
+    auto add_labelled = [&add](std::string name,
+                               std::function<Result<json>(const std::string&, const Args&)> body) {
+        add(std::move(name), [body](const Args& args) -> Result<json> {
+            auto const label = args.text("label");
+            if (!label)
+                return Error{label.error()};
+            return body(label.value(), args);
+        });
+    };
 
-    add("create_webview", [&webviews](const json& args) -> Result<json> {
-        if (args.value("windowLabel", std::string("main")) != "main")
-            return Error{"window not found: " + args.value("windowLabel", std::string())};
-        auto const& options = args.at("options");
-        WebviewSpec spec{
-            .label = options.at("label").get<std::string>(),
-            .url = options.at("url").get<std::string>(),
-            .position = {options.value("x", 0.0), options.value("y", 0.0)},
-            .size = {options.value("width", 800.0), options.value("height", 600.0)},
-        };
-        return done(webviews.create(spec));
+    add("create_webview", [&webviews](const Args& args) -> Result<json> {
+        auto const spec = read_webview_spec(args);
+        if (!spec)
+            return Error{spec.error()};
+        return to_answer(webviews.create(spec.value()));
     });
-    add("set_webview_position", [&webviews, &window, label_of](const json& args) -> Result<json> {
-        auto const position = logical_position(args.at("value"), window.scale_factor());
+    add_labelled("set_webview_position",
+                 [&webviews, &window](const std::string& label, const Args& args) -> Result<json> {
+                     auto const position =
+                         logical_position(args.value("value"), window.scale_factor());
+                     if (!position)
+                         return Error{position.error()};
+                     return to_answer(webviews.set_position(label, position.value()));
+                 });
+    add_labelled("set_webview_size",
+                 [&webviews, &window](const std::string& label, const Args& args) -> Result<json> {
+                     auto const size = logical_size(args.value("value"), window.scale_factor());
+                     if (!size)
+                         return Error{size.error()};
+                     return to_answer(webviews.set_size(label, size.value()));
+                 });
+    add_labelled("webview_close", [&webviews](const std::string& label, const Args&) {
+        return to_answer(webviews.close(label));
+    });
+    add_labelled("set_webview_focus", [&webviews](const std::string& label, const Args&) {
+        return to_answer(webviews.focus(label));
+    });
+    add_labelled("webview_position", [&webviews](const std::string& label, const Args&) {
+        auto position = webviews.position(label);
         if (!position)
-            return Error{position.error()};
-        return done(webviews.set_position(label_of(args), position.value()));
+            return Result<json>(Error{position.error()});
+        return Result<json>(to_json(position.value()));
     });
-    add("set_webview_size", [&webviews, &window, label_of](const json& args) -> Result<json> {
-        auto const size = logical_size(args.at("value"), window.scale_factor());
+    add_labelled("webview_size", [&webviews](const std::string& label, const Args&) {
+        auto size = webviews.size(label);
         if (!size)
-            return Error{size.error()};
-        return done(webviews.set_size(label_of(args), size.value()));
+            return Result<json>(Error{size.error()});
+        return Result<json>(to_json(size.value()));
     });
-    add("webview_close",
-        [&webviews, label_of](const json& args) { return done(webviews.close(label_of(args))); });
-    add("set_webview_focus",
-        [&webviews, label_of](const json& args) { return done(webviews.focus(label_of(args))); });
-    add("internal_toggle_devtools", [&webviews](const json& args) {
-        return done(webviews.toggle_devtools(args.value("label", std::string("main"))));
+    add("internal_toggle_devtools", [&webviews](const Args& args) -> Result<json> {
+        auto const label = args.text_or("label", "main");
+        if (!label)
+            return Error{label.error()};
+        return to_answer(webviews.toggle_devtools(label.value()));
     });
-    add("webview_position", [&webviews, label_of](const json& args) -> Result<json> {
-        auto const position = webviews.position(label_of(args));
-        if (!position)
-            return Error{position.error()};
-        return to_json(position.value());
-    });
-    add("webview_size", [&webviews, label_of](const json& args) -> Result<json> {
-        auto const size = webviews.size(label_of(args));
-        if (!size)
-            return Error{size.error()};
-        return to_json(size.value());
-    });
-    add("get_all_webviews", [&webviews](const json&) -> Result<json> {
+    add("get_all_webviews", [&webviews](const Args&) -> Result<json> {
         json all = json::array();
         for (auto const& label : webviews.labels())
             all.push_back({{"label", label}, {"windowLabel", "main"}});
@@ -202,9 +239,11 @@ void WebviewPlugin::attach(HostServices& services) {
 void ProcessPlugin::attach(HostServices& services) {
     auto& app = services.app;
     services.router.add("plugin:process|exit", [&app](const Request& request, Reply reply) {
-        int const code = request.args.value("code", 0);
+        auto const code = request.args.optional_int("code");
+        if (!code)
+            return reply(Error{code.error()});
         reply(json(nullptr));
-        app.exit(code);
+        app.exit(static_cast<int>(code.value().value_or(0)));
     });
     services.router.add("plugin:process|restart", [&app](const Request&, Reply reply) {
         reply(json(nullptr));
@@ -216,7 +255,7 @@ void AppInfoPlugin::attach(HostServices& services) {
     auto const& identity = services.context.identity;
     auto constant = [&services](std::string name, json value) {
         services.router.add("plugin:app|" + name,
-                            [value](const Request&, Reply reply) { reply(value); });
+                            answer_now([value](const Request&) -> Result<json> { return value; }));
     };
     constant("name", std::string(identity.product_name));
     constant("version", std::string(identity.version));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,6 +30,14 @@ template <class T = std::monostate> class [[nodiscard]] Result {
 
 inline Result<> success() {
     return Result<>(std::monostate{});
+}
+
+// The first failure among `results`, for code that reads several values and
+// reports one error.
+template <class... Ts> std::optional<Error> first_error(const Result<Ts>&... results) {
+    std::optional<Error> found;
+    ((found || results.ok() || (found = Error{results.error()}, true)), ...);
+    return found;
 }
 
 } // namespace zenlark

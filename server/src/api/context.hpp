@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace zenlark::runner {
+class RunQueue;
+}
+
 namespace zenlark::api {
 
 // Facts about the running server that handlers may need.
@@ -21,6 +25,7 @@ struct Context {
     store::Store& store;
     const Settings& settings;
     const ServerInfo& server;
+    runner::RunQueue& runs; // where runs are queued; never run on a request worker
     std::optional<auth::Principal> principal;
 
     // The tenant of the authenticated caller. Every query a handler makes is

@@ -1,6 +1,6 @@
 #include "api/record_routes.hpp"
 
-#include "store/runs.hpp"
+#include "areas/runs/table.hpp"
 
 namespace zenlark::api {
 
@@ -74,7 +74,7 @@ http::Response list_runs(const RecordKind& kind, const std::string& parent_kind,
     auto list = ctx.store.read([&](store::Database& db) -> std::optional<json> {
         if (!store::find_record(db, kind.table, ctx.tenant_id(), request.param("id")))
             return std::nullopt;
-        return store::list_runs(db, ctx.tenant_id(), parent_kind, request.param("id"));
+        return areas::runs::list(db, ctx.tenant_id(), parent_kind, request.param("id"));
     });
     return list ? http::json_data(*list) : not_found(kind);
 }
@@ -82,7 +82,7 @@ http::Response list_runs(const RecordKind& kind, const std::string& parent_kind,
 http::Response get_run(const RecordKind&, const std::string& parent_kind,
                        const http::Request& request, Context& ctx) {
     auto run = ctx.store.read([&](store::Database& db) -> std::optional<json> {
-        auto record = store::find_record(db, store::run_detail_spec(), ctx.tenant_id(),
+        auto record = store::find_record(db, areas::runs::detail_spec(), ctx.tenant_id(),
                                          request.param("runId"));
         if (!record || (*record)["parent_kind"] != parent_kind ||
             (*record)["parent_id"] != request.param("id"))
@@ -93,7 +93,7 @@ http::Response get_run(const RecordKind&, const std::string& parent_kind,
 }
 
 void register_runnable_routes(Router& router, const std::string& base, const RecordKind& (*kind)(),
-                              const std::string& parent_kind, Handler run) {
+                              const std::string& parent_kind, DeferredHandler run) {
     std::string const one = base + "/{id}";
     router.add("GET", base, Access::Tenant,
                [kind](const http::Request&, Context& ctx) { return list_records(kind(), ctx); });
@@ -113,7 +113,7 @@ void register_runnable_routes(Router& router, const std::string& base, const Rec
                    [kind, status = std::string(status)](const http::Request& r, Context& ctx) {
                        return set_status(kind(), r, ctx, status);
                    });
-    router.add("POST", one + "/run", Access::Tenant, std::move(run));
+    router.add_deferred("POST", one + "/run", Access::Tenant, std::move(run));
     router.add("GET", one + "/runs", Access::Tenant,
                [kind, parent_kind](const http::Request& r, Context& ctx) {
                    return list_runs(kind(), parent_kind, r, ctx);

@@ -40,6 +40,6 @@ http::Response get_run(const RecordKind& kind, const std::string& parent_kind,
 // create/read/update/delete, activate, pause, run, the runs and one run.
 // `kind` is called per request, so it may hand out a function-local static.
 void register_runnable_routes(Router& router, const std::string& base, const RecordKind& (*kind)(),
-                              const std::string& parent_kind, Handler run);
+                              const std::string& parent_kind, DeferredHandler run);
 
 } // namespace zenlark::api

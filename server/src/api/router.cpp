@@ -26,9 +26,29 @@ std::vector<std::string> split_path(const std::string& path) {
 bool is_param(const std::string& segment) {
     return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
 }
+
+http::Response internal_error(const http::Request& request, const char* what) {
+    std::cerr << "error: " << request.method << ' ' << request.path << ": " << what << std::endl;
+    return http::text_error(500, "Internal server error");
+}
 } // namespace
 
 void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
+    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+}
+
+void Router::add_deferred(std::string method, std::string pattern, Access access,
+                          DeferredHandler handler) {
+    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+}
+
+void Router::add_streaming(std::string method, std::string pattern, Access access,
+                           StreamHandler handler) {
+    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+}
+
+void Router::add_route(std::string method, std::string pattern, Access access,
+                       decltype(Route::handler) handler) {
     Route route{std::move(method), split_path(pattern), access, std::move(handler)};
     for (const auto& segment : route.segments)
         route.literal_count += is_param(segment) ? 0 : 1;
@@ -46,62 +66,70 @@ std::vector<std::string> Router::table() const {
     return lines;
 }
 
-bool Router::owns_path(const std::string& path) const {
-    auto segments = split_path(path);
-    for (const auto& route : m_routes) {
-        if (route.segments.size() != segments.size())
-            continue;
-        bool match = true;
-        for (size_t i = 0; i < segments.size() && match; ++i)
-            match = is_param(route.segments[i]) || route.segments[i] == segments[i];
-        if (match)
-            return true;
-    }
-    return false;
-}
-
-http::Response Router::dispatch(http::Request& request, Context& context) const {
+Router::Match Router::match(http::Request& request) const {
     auto segments = split_path(request.path);
-    const Route* best = nullptr;
-    bool path_matched = false;
+    Match found;
     for (const auto& route : m_routes) {
         if (route.segments.size() != segments.size())
             continue;
-        bool match = true;
-        for (size_t i = 0; i < segments.size() && match; ++i)
-            match = is_param(route.segments[i]) ? !segments[i].empty()
-                                                : route.segments[i] == segments[i];
-        if (!match)
+        bool fits = true;
+        for (size_t i = 0; i < segments.size() && fits; ++i)
+            fits = is_param(route.segments[i]) ? !segments[i].empty()
+                                               : route.segments[i] == segments[i];
+        if (!fits)
             continue;
-        path_matched = true;
+        found.path_known = true;
         if (route.method != request.method)
             continue;
-        if (!best || route.literal_count > best->literal_count)
-            best = &route;
+        if (!found.route || route.literal_count > found.route->literal_count)
+            found.route = &route;
     }
-    if (!best)
-        return path_matched ? http::text_error(405, "Method not allowed")
-                            : http::text_error(404, "Not found");
+    if (!found.route)
+        return found;
 
     request.params.clear();
     for (size_t i = 0; i < segments.size(); ++i) {
-        const auto& segment = best->segments[i];
+        const auto& segment = found.route->segments[i];
         if (is_param(segment))
             request.params[segment.substr(1, segment.size() - 2)] = segments[i];
     }
+    return found;
+}
 
+http::Response Router::unmatched(const Match& match) {
+    return match.path_known ? http::text_error(405, "Method not allowed")
+                            : http::text_error(404, "Not found");
+}
+
+std::optional<http::Response> Router::admit(const Route& route, const http::Request& request,
+                                            Context& context) {
+    if (route.access != Access::Tenant)
+        return std::nullopt;
+    auto result = auth::authenticate(request, context.store);
+    if (auto* refusal = std::get_if<http::Response>(&result))
+        return *refusal;
+    context.principal = std::get<auth::Principal>(result);
+    return std::nullopt;
+}
+
+Reply Router::dispatch(http::Request& request, Context& context) const {
+    auto found = match(request);
+    if (!found.route)
+        return unmatched(found);
+    return run(*found.route, request, context);
+}
+
+Reply Router::run(const Route& route, http::Request& request, Context& context) {
     try {
-        if (best->access == Access::Tenant) {
-            auto result = auth::authenticate(request, context.store);
-            if (auto* failure = std::get_if<http::Response>(&result))
-                return *failure;
-            context.principal = std::get<auth::Principal>(result);
-        }
-        return best->handler(request, context);
+        if (auto refusal = admit(route, request, context))
+            return *refusal;
+        if (const auto* plain = std::get_if<Handler>(&route.handler))
+            return (*plain)(request, context);
+        if (const auto* deferred = std::get_if<DeferredHandler>(&route.handler))
+            return (*deferred)(request, context);
+        return internal_error(request, "a streaming route was dispatched as a plain one");
     } catch (const std::exception& error) {
-        std::cerr << "error: " << request.method << ' ' << request.path << ": " << error.what()
-                  << std::endl;
-        return http::text_error(500, "Internal server error");
+        return internal_error(request, error.what());
     }
 }
 

@@ -63,37 +63,6 @@ std::variant<nlohmann::json, Response> parse_json_object(const Request& request)
     return body;
 }
 
-namespace {
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
-std::string percent_decode(std::string_view text, bool plus_is_space) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(plus_is_space && c == '+' ? ' ' : c);
-    }
-    return out;
-}
-
 std::map<std::string, std::string> parse_form(std::string_view text) {
     std::map<std::string, std::string> out;
     while (!text.empty()) {
@@ -103,9 +72,10 @@ std::map<std::string, std::string> parse_form(std::string_view text) {
         if (pair.empty())
             continue;
         auto eq = pair.find('=');
-        auto key = percent_decode(pair.substr(0, eq), true);
-        auto value = eq == std::string_view::npos ? std::string{}
-                                                  : percent_decode(pair.substr(eq + 1), true);
+        auto key = percent_decode(pair.substr(0, eq), PlusSign::Space);
+        auto value = eq == std::string_view::npos
+                         ? std::string{}
+                         : percent_decode(pair.substr(eq + 1), PlusSign::Space);
         out.emplace(std::move(key), std::move(value));
     }
     return out;

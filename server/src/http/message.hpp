@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/percent_decoding.hpp"
+
 namespace zenlark::http {
 
 // Header names compare case-insensitively, as HTTP requires.
@@ -52,7 +54,6 @@ Response html(std::string body, int status = 200);
 // Parses the body as a JSON object; on failure returns a 400 response.
 std::variant<nlohmann::json, Response> parse_json_object(const Request& request);
 
-std::string percent_decode(std::string_view text, bool plus_is_space);
 std::map<std::string, std::string> parse_form(std::string_view text);
 std::string html_escape(std::string_view text);
 

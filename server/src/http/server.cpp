@@ -1,7 +1,7 @@
 #include "http/server.hpp"
 
-#include "chat/relay.hpp"
 #include "http/cors.hpp"
+#include "http/pending_reply.hpp"
 #include "http/sink.hpp"
 #include "http/static_files.hpp"
 
@@ -54,7 +54,7 @@ Request from_beast(const bhttp::request<bhttp::string_body>& in, const tcp::endp
     request.method = std::string(in.method_string());
     std::string_view target = in.target();
     auto question = target.find('?');
-    request.path = percent_decode(target.substr(0, question), false);
+    request.path = percent_decode(target.substr(0, question));
     if (question != std::string_view::npos) {
         for (auto& [key, value] : parse_form(target.substr(question + 1)))
             request.query[key] = value;
@@ -230,27 +230,71 @@ struct Server::Impl {
     ServeOptions options;
     const Settings& settings;
     store::Store& store;
+    runner::RunQueue& runs;
     api::Router router = api::make_router();
     api::ServerInfo info;
     std::unique_ptr<CorsPolicy> cors;
     net::io_context ioc{1};
     net::thread_pool pool{4};
 
-    Impl(ServeOptions opts, const Settings& s, store::Store& st)
-        : options(std::move(opts)), settings(s), store(st) {}
+    Impl(ServeOptions opts, const Settings& s, store::Store& st, runner::RunQueue& r)
+        : options(std::move(opts)), settings(s), store(st), runs(r) {}
 
-    net::awaitable<Response> handle(Request& request) {
-        // Handlers block on SQLite and the file system: run them on the pool.
+    api::Context context() { return api::Context{store, settings, info, runs, std::nullopt}; }
+
+    // Plain and deferred handlers block on SQLite and the file system: run
+    // them on the pool. A deferred one returns at once with a pending reply.
+    net::awaitable<api::Reply> handle(Request& request, const api::Router::Match& match) {
         co_return co_await net::co_spawn(
             pool,
-            [&]() -> net::awaitable<Response> {
-                api::Context context{store, settings, info, std::nullopt};
+            [&]() -> net::awaitable<api::Reply> {
+                if (match.route) {
+                    auto ctx = context();
+                    co_return api::Router::run(*match.route, request, ctx);
+                }
                 if (options.ui_dir && (request.method == "GET" || request.method == "HEAD") &&
-                    !router.owns_path(request.path))
+                    !match.path_known)
                     co_return serve_static(*options.ui_dir, request);
-                co_return router.dispatch(request, context);
+                co_return api::Router::unmatched(match);
             },
             net::use_awaitable);
+    }
+
+    net::awaitable<void> run_stream(const api::Route& route, Request& request, ResponseSink& sink) {
+        auto ctx = context();
+        auto refusal = co_await net::co_spawn(
+            pool,
+            [&]() -> net::awaitable<std::optional<Response>> {
+                co_return api::Router::admit(route, request, ctx);
+            },
+            net::use_awaitable);
+        if (refusal) {
+            co_await sink.send(std::move(*refusal));
+            co_return;
+        }
+        co_await std::get<api::StreamHandler>(route.handler)(request, sink, ctx,
+                                                             pool.get_executor());
+    }
+
+    static net::awaitable<void> await_reply(std::shared_ptr<PendingReply> pending,
+                                            ResponseSink& sink) {
+        // A client that leaves stops waiting; the work behind the reply goes on.
+        sink.on_disconnect([pending] { pending->abandon(); });
+        if (auto response = co_await pending->wait())
+            co_await sink.send(std::move(*response));
+    }
+
+    // Streamed and deferred replies go through a sink that can watch the
+    // connection. Returns whether the connection stays open for another request.
+    template <class Body>
+    net::awaitable<bool>
+    reply_through_sink(std::shared_ptr<beast::tcp_stream> stream, const Request& request,
+                       unsigned version, bool keep_alive,
+                       std::chrono::steady_clock::time_point start, Body body) {
+        SessionSink sink(stream, request, *cors, version, keep_alive);
+        co_await body(sink);
+        log_access(request, sink.status(), start);
+        co_return keep_alive && !sink.connection_ends() && stream->socket().is_open();
     }
 
     net::awaitable<void> session(tcp::socket socket) {
@@ -300,16 +344,26 @@ struct Server::Impl {
             Response response;
             if (cors->is_preflight(request)) {
                 response = cors->preflight(request);
-            } else if (request.method == "POST" && request.path == "/v1/chat/completions") {
-                SessionSink sink(stream, request, *cors, raw.version(), keep_alive);
-                co_await chat::relay(request, sink,
-                                     chat::RelayEnvironment{store, settings, pool.get_executor()});
-                log_access(request, sink.status(), start);
-                if (!keep_alive || sink.connection_ends() || !stream->socket().is_open())
-                    break;
-                continue;
             } else {
-                response = co_await handle(request);
+                auto match = router.match(request);
+                if (match.route && match.route->streams()) {
+                    if (!co_await reply_through_sink(stream, request, raw.version(), keep_alive,
+                                                     start, [&](ResponseSink& sink) {
+                                                         return run_stream(*match.route, request,
+                                                                           sink);
+                                                     }))
+                        break;
+                    continue;
+                }
+                auto reply = co_await handle(request, match);
+                if (auto* pending = std::get_if<std::shared_ptr<PendingReply>>(&reply)) {
+                    if (!co_await reply_through_sink(
+                            stream, request, raw.version(), keep_alive, start,
+                            [&](ResponseSink& sink) { return await_reply(*pending, sink); }))
+                        break;
+                    continue;
+                }
+                response = std::get<Response>(std::move(reply));
                 cors->decorate(request, response);
             }
             auto out = to_beast(response, raw.version(), keep_alive);
@@ -363,8 +417,9 @@ struct Server::Impl {
     }
 };
 
-Server::Server(ServeOptions options, const Settings& settings, store::Store& store)
-    : m_impl(std::make_unique<Impl>(std::move(options), settings, store)) {}
+Server::Server(ServeOptions options, const Settings& settings, store::Store& store,
+               runner::RunQueue& runs)
+    : m_impl(std::make_unique<Impl>(std::move(options), settings, store, runs)) {}
 
 Server::~Server() = default;
 

@@ -2,35 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <sstream>
 
-namespace zenlark::http {
+#include "common/mime_types.hpp"
 
-std::string mime_type(const std::filesystem::path& file) {
-    static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".json", "application/json"},
-        {".map", "application/json"},
-        {".svg", "image/svg+xml"},
-        {".png", "image/png"},
-        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},
-        {".webp", "image/webp"},
-        {".ico", "image/x-icon"},
-        {".woff", "font/woff"},
-        {".woff2", "font/woff2"},
-        {".ttf", "font/ttf"},
-        {".txt", "text/plain; charset=utf-8"},
-        {".wasm", "application/wasm"},
-    };
-    auto it = types.find(file.extension().string());
-    return it == types.end() ? "application/octet-stream" : it->second;
-}
+namespace zenlark::http {
 
 Response serve_static(const std::filesystem::path& root, const Request& request) {
     if (request.method != "GET" && request.method != "HEAD")
@@ -57,7 +33,7 @@ Response serve_static(const std::filesystem::path& root, const Request& request)
     std::ostringstream content;
     content << in.rdbuf();
     Response response;
-    response.content_type = mime_type(file);
+    response.content_type = std::string(mime_type_for(file.string()));
     response.body = content.str();
     // Vite fingerprints asset names, so they never change under one name.
     if (relative.rfind("assets/", 0) == 0)

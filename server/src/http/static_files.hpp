@@ -11,6 +11,4 @@ namespace zenlark::http {
 // (.., symlinks pointing out) and unknown files answer 404.
 Response serve_static(const std::filesystem::path& root, const Request& request);
 
-std::string mime_type(const std::filesystem::path& file);
-
 } // namespace zenlark::http

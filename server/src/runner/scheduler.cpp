@@ -1,7 +1,6 @@
 #include "runner/scheduler.hpp"
 
 #include "runner/cron.hpp"
-#include "runner/runs.hpp"
 
 #include <iostream>
 
@@ -9,8 +8,7 @@ namespace zenlark::runner {
 
 using namespace std::chrono;
 
-Scheduler::Scheduler(store::Store& store, const Settings& settings)
-    : m_store(store), m_settings(settings) {}
+Scheduler::Scheduler(store::Store& store, RunQueue& runs) : m_store(store), m_runs(runs) {}
 
 Scheduler::~Scheduler() {
     stop();
@@ -28,12 +26,6 @@ void Scheduler::stop() {
     m_wake.notify_all();
     if (m_clock.joinable())
         m_clock.join();
-    wait_for_runs();
-}
-
-void Scheduler::wait_for_runs() {
-    std::unique_lock lock(m_mutex);
-    m_runs_done.wait(lock, [this] { return m_active_runs == 0; });
 }
 
 void Scheduler::loop() {
@@ -69,28 +61,14 @@ size_t Scheduler::run_due(system_clock::time_point minute) {
         }
         return list;
     });
+    size_t queued = 0;
     for (const auto& automation : due) {
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_active_runs;
-        }
-        // Detached so finished runs leave nothing behind; the count lets
-        // stop() wait for the ones still under way.
-        std::thread([this, automation] {
-            try {
-                execute_run(m_store, m_settings,
-                            {ParentKind::Automation, automation.tenant_id, "", automation.id,
-                             "schedule", std::nullopt, ""});
-            } catch (const std::exception& error) {
-                std::cerr << "scheduler: run of automation " << automation.id
-                          << " failed: " << error.what() << std::endl;
-            }
-            std::lock_guard lock(m_mutex);
-            if (--m_active_runs == 0)
-                m_runs_done.notify_all();
-        }).detach();
+        // An automation deleted since the read above is simply not queued.
+        if (m_runs.enqueue({"automation", automation.tenant_id, "", automation.id, "schedule",
+                            std::nullopt, ""}))
+            ++queued;
     }
-    return due.size();
+    return queued;
 }
 
 } // namespace zenlark::runner

@@ -3,114 +3,15 @@
 // versions and Markdown, the catalogues, and runs through a scripted model
 // provider over real HTTP.
 #include "support/in_process.hpp"
+#include "support/scripted_provider.hpp"
 
-#include <atomic>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
 
 using namespace zenlark::fixture;
 using json = nlohmann::json;
 
 namespace {
-
-// A scripted OpenAI-compatible provider: answers every chat completion with
-// the next scripted reply and keeps the request bodies it received.
-class ScriptedProvider {
-  public:
-    struct Reply {
-        int status;
-        std::string body;
-    };
-
-    ScriptedProvider() : m_acceptor(m_ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedProvider() {
-        m_stopping = true;
-        // A blocking accept does not return when the acceptor is closed from
-        // another thread: wake it with one last connection.
-        boost::asio::io_context ioc;
-        boost::asio::ip::tcp::socket waker(ioc);
-        boost::system::error_code ignored;
-        waker.connect(m_acceptor.local_endpoint(), ignored);
-        m_thread.join();
-    }
-
-    std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()) + "/v1";
-    }
-    void script(Reply reply) {
-        std::lock_guard lock(m_mutex);
-        m_replies.push_back(std::move(reply));
-    }
-    std::vector<json> requests() {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-
-    static Reply completion(const std::string& text, int prompt_tokens, int completion_tokens) {
-        json body = {{"id", "chatcmpl-1"},
-                     {"object", "chat.completion"},
-                     {"created", 1},
-                     {"model", "scripted"},
-                     {"choices",
-                      {{{"index", 0},
-                        {"message", {{"role", "assistant"}, {"content", text}}},
-                        {"finish_reason", "stop"}}}},
-                     {"usage",
-                      {{"prompt_tokens", prompt_tokens},
-                       {"completion_tokens", completion_tokens},
-                       {"total_tokens", prompt_tokens + completion_tokens}}}};
-        return {200, body.dump()};
-    }
-
-  private:
-    void serve() {
-        namespace bhttp = boost::beast::http;
-        while (!m_stopping) {
-            boost::system::error_code ec;
-            boost::asio::ip::tcp::socket socket(m_ioc);
-            m_acceptor.accept(socket, ec);
-            if (ec || m_stopping)
-                return;
-            boost::beast::flat_buffer buffer;
-            bhttp::request<bhttp::string_body> request;
-            bhttp::read(socket, buffer, request, ec);
-            if (ec)
-                continue;
-            Reply reply{500, "no reply scripted"};
-            {
-                std::lock_guard lock(m_mutex);
-                m_requests.push_back(json::parse(request.body(), nullptr, false));
-                if (!m_replies.empty()) {
-                    reply = m_replies.front();
-                    m_replies.erase(m_replies.begin());
-                }
-            }
-            bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status),
-                                                         11};
-            response.set(bhttp::field::content_type, "application/json");
-            response.body() = reply.body;
-            response.keep_alive(false);
-            response.prepare_payload();
-            bhttp::write(socket, response, ec);
-            socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
-        }
-    }
-
-    boost::asio::io_context m_ioc;
-    boost::asio::ip::tcp::acceptor m_acceptor;
-    std::thread m_thread;
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_mutex;
-    std::vector<Reply> m_replies;
-    std::vector<json> m_requests;
-};
 
 class GatewayResources : public ::testing::Test {
   protected:
@@ -691,8 +592,16 @@ TEST_F(GatewayResources, WebhooksCheckTheAssistantsSecret) {
          404},
         {"unknown assistant", "/webhooks/assistant/no-such-id", {}, 404},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(post(c.target, c.headers).status, c.status) << c.name;
+    for (const auto& c : cases) {
+        auto reply = post(c.target, c.headers);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        // An accepted webhook answers with the queued run, not its outcome.
+        if (reply.status == 200) {
+            EXPECT_EQ(data(reply)["status"], "queued") << c.name;
+            EXPECT_TRUE(data(reply)["id"].is_string()) << c.name;
+            EXPECT_EQ(data(reply)["tokens"], 0) << c.name;
+        }
+    }
 
     auto runs = data(call(key_a, "GET", "/assistants/" + id + "/runs"));
     ASSERT_EQ(runs.size(), 2u);

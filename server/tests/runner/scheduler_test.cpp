@@ -1,8 +1,8 @@
-// Cron matching, and the scheduler starting runs of due automations.
+// Cron matching, and the scheduler queueing runs of due automations.
+#include "areas/runs/table.hpp"
 #include "runner/cron.hpp"
 #include "runner/scheduler.hpp"
 #include "store/accounts.hpp"
-#include "store/runs.hpp"
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST(CronSchedule, MatchesTheMinutesItNames) {
         EXPECT_FALSE(runner::CronSchedule::parse(bad)) << bad;
 }
 
-TEST(Scheduler, StartsRunsOfActiveAutomationsDueInTheMinute) {
+TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
     fixture::TempDir dir;
     store::Store store(dir.path());
     Settings settings; // no provider: the run is recorded as failed, naming the model
@@ -77,13 +77,15 @@ TEST(Scheduler, StartsRunsOfActiveAutomationsDueInTheMinute) {
     auto paused = add("paused", "0 10 * * *", "paused");
     auto later = add("later", "0 11 * * *", "active");
 
-    runner::Scheduler scheduler(store, settings);
+    runner::RunQueue queue(store, settings, runner::standard_run_kinds(), 1);
+    queue.start();
+    runner::Scheduler scheduler(store, queue);
     EXPECT_EQ(scheduler.run_due(at(2026, 12, 14, 10, 0)), 1u);
-    scheduler.wait_for_runs();
+    queue.wait_until_idle();
 
     auto runs_of = [&](const std::string& id) {
         return store.read(
-            [&](store::Database& db) { return store::list_runs(db, tenant, "automation", id); });
+            [&](store::Database& db) { return areas::runs::list(db, tenant, "automation", id); });
     };
     auto runs = runs_of(due);
     ASSERT_EQ(runs.size(), 1u);

@@ -216,13 +216,21 @@ test("an outside service fires a webhook assistant only with its secret", async 
 
   expect((await post(hook)).status).toBe(401);
   expect((await post(`${hook}?token=wrong`)).status).toBe(401);
-  upstream.enqueue({ kind: "text", pieces: ["Escalated."] });
+  upstream.enqueue(
+    { kind: "text", pieces: ["Escalated."] },
+    { kind: "text", pieces: ["Escalated again."] },
+  );
   const accepted = await post(`${hook}?token=${encodeURIComponent(secret)}`);
   expect(accepted.status).toBe(200);
-  expect(((await accepted.json()) as { data: Row }).data.status).toBe("success");
-  upstream.enqueue({ kind: "text", pieces: ["Escalated again."] });
+  // A webhook answers at once with the queued run; the outcome is read from the runs.
+  const queued = ((await accepted.json()) as { data: Row }).data;
+  expect(queued).toMatchObject({ status: "queued", tokens: 0, error: null });
+  expect(typeof queued.id).toBe("string");
   expect((await post(hook, { "X-Zenlark-Token": secret })).status).toBe(200);
 
+  await expect
+    .poll(async () => (await api.assistants.runs<Row>(assistant.id as string)).map((r) => r.status))
+    .toEqual(["success", "success"]);
   const runs = await api.assistants.runs<Row>(assistant.id as string);
   expect(runs.map((r) => r.trigger_type)).toEqual(["webhook", "webhook"]);
   const last = upstream.requests[upstream.requests.length - 1].body as { messages: Row[] };

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "bridge/router.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_main_thread.hpp"
 #include "platform/gtk/gtk_webviews.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -28,8 +29,8 @@ class GtkAppControl final : public AppControl {
     Result<> open_external(const std::string& address) override {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-            std::string message = error ? error->message : "no handler for this address";
-            g_clear_error(&error);
+            GlibPtr<GError, g_error_free> const owned(error);
+            std::string message = owned ? owned->message : "no handler for this address";
             return Error{"cannot open " + address + ": " + message};
         }
         return success();
@@ -50,11 +51,12 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* target = static_cast<AutomationTarget*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string(target->identity->product_name).c_str());
-    webkit_application_info_set_version(info, 0, 1, 0);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    GlibPtr<WebKitApplicationInfo, webkit_application_info_unref> const info(
+        webkit_application_info_new());
+    webkit_application_info_set_name(info.get(),
+                                     std::string(target->identity->product_name).c_str());
+    webkit_application_info_set_version(info.get(), 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
 }
 
@@ -67,10 +69,8 @@ void avoid_session_bus_autolaunch() {
         return;
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
     if (runtime) {
-        gchar* socket = g_build_filename(runtime, "bus", nullptr);
-        bool const exists = g_file_test(socket, G_FILE_TEST_EXISTS);
-        g_free(socket);
-        if (exists)
+        GlibPtr<gchar, g_free> const socket(g_build_filename(runtime, "bus", nullptr));
+        if (g_file_test(socket.get(), G_FILE_TEST_EXISTS))
             return;
     }
     g_setenv("DBUS_SESSION_BUS_ADDRESS", "", TRUE);
@@ -93,10 +93,6 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
     gtk_main_quit();
 }
 
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-
 } // namespace
 
 RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plugin>>& plugins,
@@ -111,7 +107,7 @@ RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plug
     Router router(context.permissions, context.trusted_origin);
     GtkAppControl app(outcome);
 
-    std::unique_ptr<WebKitWebContext, GObjectRelease> web_context(webkit_web_context_new());
+    auto const web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
     if (!web_context)
         throw std::runtime_error("cannot create the web context");
     AutomationTarget automation{nullptr, &context.identity};

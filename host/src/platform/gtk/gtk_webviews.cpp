@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <libsoup/soup.h>
 
+#include "platform/gtk/gobject_ptr.hpp"
+
 namespace zenlark {
 
 using nlohmann::json;
@@ -26,23 +28,22 @@ static GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpo
 }
 
 WebKitWebView* GtkWebviews::make_view(const std::string& label, bool automated) {
-    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    auto const scripts =
+        GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     json const init = {{"label", label},
                        {"defaults", {{"gatewayUrl", m_context.options.gateway_url}}}};
     std::string source = "const __zenlarkInit = " + init.dump() + ";\n";
     source += m_context.bridge_script;
     for (auto const& script : m_init_scripts)
         source += "\n" + script;
-    WebKitUserScript* user_script =
+    GlibPtr<WebKitUserScript, webkit_user_script_unref> const user_script(
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(scripts, user_script);
-    webkit_user_script_unref(user_script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(scripts.get(), user_script.get());
 
-    auto* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager",
-                     scripts, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
-    g_object_unref(scripts);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", scripts.get(),
+        "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, !m_context.options.dev_url.empty());
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -76,11 +77,10 @@ std::string GtkWebviews::label_of(WebKitWebView* view) const {
 }
 
 static Result<> valid_child_url(const std::string& url) {
-    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    GlibPtr<GUri, g_uri_unref> const parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!parsed)
         return Error{"not a valid address: " + url};
-    std::string const scheme = g_uri_get_scheme(parsed);
-    g_uri_unref(parsed);
+    std::string const scheme = g_uri_get_scheme(parsed.get());
     if (scheme != "http" && scheme != "https")
         return Error{"a web view can only show http and https pages, not " + url};
     return success();
@@ -196,14 +196,13 @@ void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const
 
 static void finish(WebKitURISchemeRequest* request, int status, const std::string& mime_type,
                    std::string body, const std::string& allow_origin = {}) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
+    GlibPtr<GBytes, g_bytes_unref> const bytes(g_bytes_new(body.data(), body.size()));
+    auto const stream =
+        GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto const response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), mime_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (!allow_origin.empty()) {
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
@@ -211,9 +210,9 @@ static void finish(WebKitURISchemeRequest* request, int status, const std::strin
         soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
     }
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    // The response takes the headers over.
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void GtkWebviews::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -242,22 +241,21 @@ void GtkWebviews::serve_document(WebKitURISchemeRequest* request, std::string_vi
 }
 
 static Result<std::string> read_body(WebKitURISchemeRequest* request) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto const stream =
+        GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
     std::string body;
     if (!stream)
         return body;
     char buffer[16384];
     for (;;) {
-        gssize const count = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        gssize const count =
+            g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
         if (count <= 0)
             break;
         body.append(buffer, static_cast<std::size_t>(count));
-        if (body.size() > max_request_body) {
-            g_object_unref(stream);
+        if (body.size() > max_request_body)
             return Error{"request too large"};
-        }
     }
-    g_object_unref(stream);
     return body;
 }
 
@@ -278,9 +276,9 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
         finish(request, 405, "text/plain", "bridge requests are POSTs", allow_origin);
         return;
     }
-    gchar* command = g_uri_unescape_string(std::string(path.substr(1)).c_str(), nullptr);
-    Request bridge_request{command ? command : "", json::object(), sender, nullptr};
-    g_free(command);
+    GlibPtr<gchar, g_free> const command(
+        g_uri_unescape_string(std::string(path.substr(1)).c_str(), nullptr));
+    Request bridge_request{command ? command.get() : "", json::object(), sender, nullptr};
 
     auto body = read_body(request);
     if (!body) {
@@ -288,12 +286,13 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
         return;
     }
     if (!body.value().empty()) {
-        bridge_request.args = json::parse(body.value(), nullptr, false);
-        if (bridge_request.args.is_discarded()) {
+        auto args = json::parse(body.value(), nullptr, false);
+        if (args.is_discarded()) {
             finish(request, 400, "text/plain; charset=utf-8", "malformed request arguments",
                    allow_origin);
             return;
         }
+        bridge_request.args = Args(std::move(args));
     }
     std::string const label = sender.webview_label;
     bridge_request.open_channel = [this, label](std::uint64_t id) {
@@ -303,15 +302,14 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
             });
         });
     };
-    g_object_ref(request);
-    m_router.dispatch(bridge_request, [request, allow_origin](Result<json> result) {
+    auto const pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
+    m_router.dispatch(bridge_request, [pending, allow_origin](Result<json> result) {
         if (result)
-            finish(request, 200, "application/json",
+            finish(pending.get(), 200, "application/json",
                    result.value().dump(-1, ' ', false, json::error_handler_t::replace),
                    allow_origin);
         else
-            finish(request, 400, "text/plain; charset=utf-8", result.error(), allow_origin);
-        g_object_unref(request);
+            finish(pending.get(), 400, "text/plain; charset=utf-8", result.error(), allow_origin);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/resize_edge.hpp"
 
 namespace zenlark {
@@ -107,11 +108,9 @@ gboolean GtkWindowControl::on_motion(GtkWidget* widget, GdkEventMotion* event, g
     GdkWindow* surface = gtk_widget_get_window(widget);
     auto const edge = control->edge_at(widget, event->x, event->y);
     if (edge && !control->m_press.held) {
-        GdkCursor* cursor =
-            gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge));
-        gdk_window_set_cursor(surface, cursor);
-        if (cursor)
-            g_object_unref(cursor);
+        auto const cursor = GObjectPtr<GdkCursor>::adopt(
+            gdk_cursor_new_from_name(gtk_widget_get_display(widget), cursor_name(*edge)));
+        gdk_window_set_cursor(surface, cursor.get());
         control->m_cursor_overridden = true;
         return TRUE; // keep the page from resetting the cursor inside the band
     }
@@ -240,12 +239,12 @@ void GtkWindowControl::set_logical_size(Extent size) {
 
 std::string GtkWindowControl::theme() const {
     gboolean prefer_dark = FALSE;
-    gchar* theme_name = nullptr;
+    gchar* theme_text = nullptr;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
-                 "gtk-theme-name", &theme_name, nullptr);
-    bool const dark = prefer_dark || (theme_name && g_str_has_suffix(theme_name, "-dark")) ||
-                      (theme_name && g_str_has_suffix(theme_name, ":dark"));
-    g_free(theme_name);
+                 "gtk-theme-name", &theme_text, nullptr);
+    GlibPtr<gchar, g_free> const theme_name(theme_text);
+    bool const dark = prefer_dark || (theme_name && g_str_has_suffix(theme_name.get(), "-dark")) ||
+                      (theme_name && g_str_has_suffix(theme_name.get(), ":dark"));
     return dark ? "dark" : "light";
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <libsecret/secret.h>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "plugins/secrets/secret_backend.hpp"
 
 namespace zenlark {
@@ -26,9 +27,8 @@ const SecretSchema* schema() {
 }
 
 Error take_error(GError* error, const std::string& what) {
-    std::string message = what + ": " + (error ? error->message : "unknown error");
-    g_clear_error(&error);
-    return Error{message};
+    GlibPtr<GError, g_error_free> const owned(error);
+    return Error{what + ": " + (owned ? owned->message : "unknown error")};
 }
 
 class LibsecretBackend final : public SecretBackend {
@@ -81,12 +81,11 @@ std::unique_ptr<SecretBackend> connect_system_secret_backend() {
     if (!session_bus_configured())
         return nullptr;
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (!service) {
-        g_clear_error(&error);
+    auto const service = GObjectPtr<SecretService>::adopt(
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    GlibPtr<GError, g_error_free> const failure(error);
+    if (!service)
         return nullptr;
-    }
-    g_object_unref(service);
     // A service can be on the bus yet unable to store (no default collection).
     LibsecretBackend probe;
     if (!probe.get("zenlark-availability-probe"))

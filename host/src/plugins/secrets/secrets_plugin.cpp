@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bridge/reply.hpp"
 #include "bridge/router.hpp"
 
 namespace zenlark {
@@ -40,57 +41,42 @@ SecretBackend& SecretsPlugin::backend() {
     return *m_backend;
 }
 
-static Result<std::string> name_argument(const json& args) {
-    auto const name = args.find("name");
-    if (name == args.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+static Result<std::string> secret_name(const Args& args) {
+    auto name = args.text("name");
+    if (name && name.value().empty())
         return Error{"name must be a non-empty text"};
-    return name->get<std::string>();
+    return name;
 }
 
 void SecretsPlugin::attach(HostServices& services) {
     auto& main_thread = services.main_thread;
-    auto answer = [&main_thread](Reply reply, Result<json> result) {
-        main_thread.post([reply = std::move(reply), result = std::move(result)]() mutable {
-            reply(std::move(result));
-        });
-    };
+    auto& router = services.router;
 
-    services.router.add("plugin:secrets|get", [this, answer](const Request& request, Reply reply) {
-        auto name = name_argument(request.args);
+    router.add("plugin:secrets|get", [this, &main_thread](const Request& request, Reply reply) {
+        auto name = secret_name(request.args);
         if (!name)
             return reply(Error{name.error()});
-        m_worker.post([this, answer, reply, name = name.value()] {
-            auto value = backend().get(name);
-            if (!value)
-                return answer(reply, Error{value.error()});
-            answer(reply, value.value() ? json(*value.value()) : json(nullptr));
+        answer_from_worker(m_worker, main_thread, std::move(reply),
+                           [this, name = name.value()] { return to_answer(backend().get(name)); });
+    });
+    router.add("plugin:secrets|set", [this, &main_thread](const Request& request, Reply reply) {
+        auto name = secret_name(request.args);
+        auto value = request.args.text("value");
+        if (auto const error = first_error(name, value))
+            return reply(*error);
+        answer_from_worker(m_worker, main_thread, std::move(reply),
+                           [this, name = name.value(), secret = value.value()] {
+                               return to_answer(backend().set(name, secret));
+                           });
+    });
+    router.add("plugin:secrets|delete", [this, &main_thread](const Request& request, Reply reply) {
+        auto name = secret_name(request.args);
+        if (!name)
+            return reply(Error{name.error()});
+        answer_from_worker(m_worker, main_thread, std::move(reply), [this, name = name.value()] {
+            return to_answer(backend().remove(name));
         });
     });
-    services.router.add("plugin:secrets|set", [this, answer](const Request& request, Reply reply) {
-        auto name = name_argument(request.args);
-        if (!name)
-            return reply(Error{name.error()});
-        auto const value = request.args.find("value");
-        if (value == request.args.end() || !value->is_string())
-            return reply(Error{"value must be a text"});
-        m_worker.post(
-            [this, answer, reply, name = name.value(), secret = value->get<std::string>()] {
-                auto const stored = backend().set(name, secret);
-                answer(reply,
-                       stored ? Result<json>(json(nullptr)) : Result<json>(Error{stored.error()}));
-            });
-    });
-    services.router.add("plugin:secrets|delete",
-                        [this, answer](const Request& request, Reply reply) {
-                            auto name = name_argument(request.args);
-                            if (!name)
-                                return reply(Error{name.error()});
-                            m_worker.post([this, answer, reply, name = name.value()] {
-                                auto const removed = backend().remove(name);
-                                answer(reply, removed ? Result<json>(json(nullptr))
-                                                      : Result<json>(Error{removed.error()}));
-                            });
-                        });
 }
 
 } // namespace zenlark

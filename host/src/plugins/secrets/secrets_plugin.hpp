@@ -15,8 +15,7 @@ namespace zenlark {
 class SecretsPlugin final : public Plugin {
   public:
     using Connect = std::function<std::unique_ptr<SecretBackend>()>;
-    explicit SecretsPlugin(Connect connect = connect_system_secret_backend)
-        : m_connect(std::move(connect)) {}
+    explicit SecretsPlugin(Connect connect) : m_connect(std::move(connect)) {}
     ~SecretsPlugin() override { shutdown(); }
 
     void attach(HostServices& services) override;

@@ -1,5 +1,6 @@
 #include "plugins/shell/shell_plugin.hpp"
 
+#include "bridge/reply.hpp"
 #include "bridge/router.hpp"
 
 namespace zenlark {
@@ -8,34 +9,25 @@ std::string_view open_links_script();
 
 using nlohmann::json;
 
-Result<SpawnRequest> parse_spawn_request(const json& args) {
-    SpawnRequest request;
-    request.program = args.at("program").get<std::string>();
-    if (auto const list = args.find("args"); list != args.end() && !list->is_null()) {
-        if (!list->is_array())
-            return Error{"args must be a list of texts"};
-        for (auto const& arg : *list) {
-            if (!arg.is_string())
-                return Error{"args must be a list of texts"};
-            request.args.push_back(arg.get<std::string>());
-        }
-    }
-    auto const options = args.find("options");
-    if (options == args.end() || options->is_null())
+Result<SpawnRequest> parse_spawn_request(const Args& args) {
+    auto program = args.text("program");
+    auto list = args.text_list("args");
+    auto const options = args.optional_object("options");
+    if (auto const error = first_error(program, list, options))
+        return *error;
+    SpawnRequest request{std::move(program).value(), std::move(list).value(), {}, {}};
+    if (!options.value())
         return request;
-    if (!options->is_object())
-        return Error{"options must be an object"};
-    if (auto const env = options->find("env"); env != options->end() && !env->is_null()) {
-        if (!env->is_object())
+    auto env = options.value()->text_map("env");
+    auto cwd = options.value()->text_or("cwd", "");
+    if (auto const error = first_error(env, cwd))
+        return *error;
+    for (auto const& [name, value] : env.value()) {
+        if (name.empty() || name.find('=') != std::string::npos)
             return Error{"options.env must map names to texts"};
-        for (auto const& [name, value] : env->items()) {
-            if (!value.is_string() || name.empty() || name.find('=') != std::string::npos)
-                return Error{"options.env must map names to texts"};
-            request.env[name] = value.get<std::string>();
-        }
     }
-    if (auto const cwd = options->find("cwd"); cwd != options->end() && cwd->is_string())
-        request.cwd = cwd->get<std::string>();
+    request.env = std::move(env).value();
+    request.cwd = std::move(cwd).value();
     return request;
 }
 
@@ -44,18 +36,34 @@ static json exit_payload(std::optional<int> code, std::optional<int> signal) {
             {"signal", signal ? json(*signal) : json(nullptr)}};
 }
 
+ProcessLauncher& ShellPlugin::launcher() {
+    if (!m_launcher)
+        m_launcher = m_make_launcher();
+    return *m_launcher;
+}
+
 // A pid can be reused once its child is reaped, so only the entry of that very
 // child is removed.
-void ShellPlugin::forget(pid_t pid, const ChildProcess* child) {
+void ShellPlugin::forget(ProcessId pid, const ChildProcess* child) {
     auto const entry = m_children.find(pid);
     if (entry != m_children.end() && entry->second.get() == child)
         m_children.erase(entry);
 }
 
 void ShellPlugin::adopt(std::unique_ptr<ChildProcess> child) {
-    pid_t const pid = child->pid();
+    ProcessId const pid = child->pid();
     m_children.erase(pid); // a finished child whose removal has not run yet
     m_children.emplace(pid, std::move(child));
+}
+
+Result<ChildProcess*> ShellPlugin::running_child(const Args& args) {
+    auto const pid = args.integer("pid");
+    if (!pid)
+        return Error{pid.error()};
+    auto const child = m_children.find(pid.value());
+    if (child == m_children.end())
+        return Error{"no running child with pid " + std::to_string(pid.value())};
+    return child->second.get();
 }
 
 void ShellPlugin::attach(HostServices& services) {
@@ -66,19 +74,11 @@ void ShellPlugin::attach(HostServices& services) {
 
     router.add("plugin:shell|spawn", [this, &main_thread](const Request& request, Reply reply) {
         auto channel = request.channel("onEvent");
-        if (!channel) {
-            reply(Error{channel.error()});
-            return;
-        }
         auto spawn = parse_spawn_request(request.args);
-        if (!spawn) {
-            reply(Error{spawn.error()});
-            return;
-        }
-        if (!m_guard)
-            m_guard = std::make_unique<ProcessGuard>();
+        if (auto const error = first_error(channel, spawn))
+            return reply(*error);
         auto events_channel = channel.value();
-        auto identity = std::make_shared<std::pair<pid_t, const ChildProcess*>>();
+        auto identity = std::make_shared<std::pair<ProcessId, const ChildProcess*>>();
         ChildEvents events{
             [events_channel](std::string text) {
                 events_channel->send({{"event", "Stdout"}, {"payload", std::move(text)}});
@@ -97,68 +97,45 @@ void ShellPlugin::attach(HostServices& services) {
                 main_thread.post([this, identity] { forget(identity->first, identity->second); });
             },
         };
-        auto child = ChildProcess::spawn(spawn.value(), std::move(events), m_guard.get());
-        if (!child) {
-            reply(Error{child.error()});
-            return;
-        }
-        pid_t const pid = child.value()->pid();
+        auto child = launcher().spawn(spawn.value(), std::move(events));
+        if (!child)
+            return reply(Error{child.error()});
+        ProcessId const pid = child.value()->pid();
         *identity = {pid, child.value().get()};
         adopt(std::move(child).value());
         reply(json(pid));
     });
 
-    router.add("plugin:shell|stdin_write", [this](const Request& request, Reply reply) {
-        auto const pid = request.args.at("pid").get<pid_t>();
-        auto const& buffer = request.args.at("buffer");
-        std::string bytes;
-        if (buffer.is_string()) {
-            bytes = buffer.get<std::string>();
-        } else {
-            for (auto const& byte : buffer)
-                bytes.push_back(static_cast<char>(byte.get<std::uint8_t>()));
-        }
-        auto const child = m_children.find(pid);
-        if (child == m_children.end()) {
-            reply(Error{"no running child with pid " + std::to_string(pid)});
-            return;
-        }
-        auto const written = child->second->write(std::move(bytes));
-        if (!written) {
-            reply(Error{written.error()});
-            return;
-        }
-        reply(json(nullptr));
-    });
+    router.add("plugin:shell|stdin_write", answer_now([this](const Request& request) {
+                   auto child = running_child(request.args);
+                   auto bytes = request.args.bytes("buffer");
+                   if (auto const error = first_error(child, bytes))
+                       return Result<json>(*error);
+                   return to_answer(child.value()->write(std::move(bytes).value()));
+               }));
 
-    router.add("plugin:shell|kill", [this](const Request& request, Reply reply) {
-        if (request.args.value("cmd", std::string("killChild")) != "killChild") {
-            reply(Error{"unknown kill command"});
-            return;
-        }
-        auto const pid = request.args.at("pid").get<pid_t>();
-        auto const child = m_children.find(pid);
-        if (child == m_children.end()) {
-            reply(Error{"no running child with pid " + std::to_string(pid)});
-            return;
-        }
-        child->second->terminate();
-        reply(json(nullptr));
-    });
+    router.add("plugin:shell|kill", answer_now([this](const Request& request) {
+                   auto const command = request.args.text_or("cmd", "killChild");
+                   if (!command)
+                       return Result<json>(Error{command.error()});
+                   if (command.value() != "killChild")
+                       return Result<json>(Error{"unknown kill command"});
+                   auto child = running_child(request.args);
+                   if (!child)
+                       return Result<json>(Error{child.error()});
+                   child.value()->terminate(default_grace_ms);
+                   return Result<json>(json(nullptr));
+               }));
 
     router.add("plugin:shell|execute", [this, &main_thread](const Request& request, Reply reply) {
         auto spawn = parse_spawn_request(request.args);
-        if (!spawn) {
-            reply(Error{spawn.error()});
-            return;
-        }
-        if (!m_guard)
-            m_guard = std::make_unique<ProcessGuard>();
+        if (!spawn)
+            return reply(Error{spawn.error()});
         struct Output {
             std::string out, err;
         };
         auto output = std::make_shared<Output>();
-        auto identity = std::make_shared<std::pair<pid_t, const ChildProcess*>>();
+        auto identity = std::make_shared<std::pair<ProcessId, const ChildProcess*>>();
         ChildEvents events{
             [output](std::string text) { output->out += text; },
             [output](std::string text) { output->err += text; },
@@ -174,28 +151,25 @@ void ShellPlugin::attach(HostServices& services) {
                 });
             },
         };
-        auto child = ChildProcess::spawn(spawn.value(), std::move(events), m_guard.get());
-        if (!child) {
-            reply(Error{child.error()});
-            return;
-        }
+        auto child = launcher().spawn(spawn.value(), std::move(events));
+        if (!child)
+            return reply(Error{child.error()});
         *identity = {child.value()->pid(), child.value().get()};
         child.value()->close_input(); // nothing to send: the program sees end of input
         adopt(std::move(child).value());
     });
 
-    router.add("plugin:shell|open", [&app](const Request& request, Reply reply) {
-        auto const opened = app.open_external(request.args.at("path").get<std::string>());
-        if (!opened)
-            reply(Error{opened.error()});
-        else
-            reply(json(nullptr));
-    });
+    router.add("plugin:shell|open", answer_now([&app](const Request& request) {
+                   auto const address = request.args.text("path");
+                   if (!address)
+                       return Result<json>(Error{address.error()});
+                   return to_answer(app.open_external(address.value()));
+               }));
 }
 
 void ShellPlugin::shutdown() {
     m_children.clear(); // each destructor ends its process group
-    m_guard.reset();
+    m_launcher.reset();
 }
 
 } // namespace zenlark

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 
+#include "bridge/args.hpp"
 #include "platform/host.hpp"
-#include "plugins/shell/child_process.hpp"
+#include "platform/process.hpp"
 
 namespace zenlark {
 
@@ -13,19 +14,26 @@ namespace zenlark {
 // target="_blank" links to the system browser.
 class ShellPlugin final : public Plugin {
   public:
+    using MakeLauncher = std::function<std::unique_ptr<ProcessLauncher>()>;
+    explicit ShellPlugin(MakeLauncher make_launcher) : m_make_launcher(std::move(make_launcher)) {}
+
     void attach(HostServices& services) override;
     void shutdown() override;
 
   private:
+    // The launcher starts with the first child, so a run that never spawns forks nothing.
+    ProcessLauncher& launcher();
     void adopt(std::unique_ptr<ChildProcess> child);
-    void forget(pid_t pid, const ChildProcess* child);
+    void forget(ProcessId pid, const ChildProcess* child);
+    Result<ChildProcess*> running_child(const Args& args);
 
     // Main thread only.
-    std::map<pid_t, std::unique_ptr<ChildProcess>> m_children;
-    std::unique_ptr<ProcessGuard> m_guard;
+    MakeLauncher m_make_launcher;
+    std::unique_ptr<ProcessLauncher> m_launcher;
+    std::map<ProcessId, std::unique_ptr<ChildProcess>> m_children;
 };
 
 // Reads program, args and options.env/options.cwd of a spawn or execute request.
-Result<SpawnRequest> parse_spawn_request(const nlohmann::json& args);
+Result<SpawnRequest> parse_spawn_request(const Args& args);
 
 } // namespace zenlark

@@ -2,24 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #include "app/context.hpp"
+#include "bridge/reply.hpp"
 #include "bridge/router.hpp"
+#include "platform/system_info.hpp"
 
 namespace zenlark {
 
 using nlohmann::json;
-
-static std::string machine_arch() {
-    utsname name{};
-    if (uname(&name) != 0)
-        return "unknown";
-    std::string arch = name.machine;
-    return arch == "arm64" ? "aarch64" : arch;
-}
 
 HttpClient& UpdaterPlugin::client() {
     if (!m_client)
@@ -92,11 +83,10 @@ Result<> UpdaterPlugin::install(std::uint64_t rid) {
     auto const package = m_verified_packages.find(rid);
     if (package == m_verified_packages.end())
         return Error{"download and verify the update before installing it"};
-    std::error_code error;
-    auto const executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return Error{"cannot find the installed program: " + error.message()};
-    auto const staged = executable.string() + ".update";
+    auto const executable = running_executable();
+    if (!executable)
+        return Error{executable.error()};
+    auto const staged = executable.value().string() + ".update";
     {
         std::ofstream out(staged, std::ios::binary | std::ios::trunc);
         out.write(package->second.data(), static_cast<std::streamsize>(package->second.size()));
@@ -104,8 +94,13 @@ Result<> UpdaterPlugin::install(std::uint64_t rid) {
         if (!out)
             return Error{"cannot write " + staged};
     }
-    chmod(staged.c_str(), 0755);
-    std::filesystem::rename(staged, executable, error);
+    using std::filesystem::perms;
+    std::error_code error;
+    std::filesystem::permissions(staged,
+                                 perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec,
+                                 error);
+    std::filesystem::rename(staged, executable.value(), error);
     if (error) {
         std::filesystem::remove(staged);
         return Error{"cannot replace the installed program: " + error.message()};
@@ -114,48 +109,57 @@ Result<> UpdaterPlugin::install(std::uint64_t rid) {
     return success();
 }
 
+// Reads the update id of a download or install request.
+static Result<std::uint64_t> update_id(const Args& args) {
+    auto const rid = args.integer("rid");
+    if (!rid)
+        return Error{rid.error()};
+    if (rid.value() < 0)
+        return Error{"rid must not be negative"};
+    return static_cast<std::uint64_t>(rid.value());
+}
+
 void UpdaterPlugin::attach(HostServices& services) {
     auto const& options = services.context.options;
     m_config =
         UpdateConfig{options.update_host, options.update_public_key,
-                     std::string(services.context.identity.version), "linux", machine_arch()};
+                     std::string(services.context.identity.version), os_target(), machine_arch()};
     auto& main_thread = services.main_thread;
-    auto answer = [&main_thread](Reply reply, Result<json> result) {
-        main_thread.post([reply = std::move(reply), result = std::move(result)]() mutable {
-            reply(std::move(result));
-        });
-    };
-    auto done = [](Result<> result) -> Result<json> {
-        if (!result)
-            return Error{result.error()};
-        return json(nullptr);
-    };
     auto& router = services.router;
-    router.add("plugin:updater|check", [this, answer](const Request&, Reply reply) {
-        m_worker.post([this, answer, reply] { answer(reply, check()); });
+    router.add("plugin:updater|check", [this, &main_thread](const Request&, Reply reply) {
+        answer_from_worker(m_worker, main_thread, std::move(reply), [this] { return check(); });
     });
     router.add("plugin:updater|download",
-               [this, answer, done](const Request& request, Reply reply) {
-                   auto const rid = request.args.at("rid").get<std::uint64_t>();
+               [this, &main_thread](const Request& request, Reply reply) {
+                   auto const rid = update_id(request.args);
+                   if (!rid)
+                       return reply(Error{rid.error()});
                    auto events = request.channel("onEvent");
                    auto channel = events ? events.value() : nullptr;
-                   m_worker.post([this, answer, done, reply, rid, channel] {
-                       answer(reply, done(download(rid, channel)));
-                   });
+                   answer_from_worker(m_worker, main_thread, std::move(reply),
+                                      [this, rid = rid.value(), channel] {
+                                          return to_answer(download(rid, channel));
+                                      });
                });
-    router.add("plugin:updater|install", [this, answer, done](const Request& request, Reply reply) {
-        auto const rid = request.args.at("rid").get<std::uint64_t>();
-        m_worker.post([this, answer, done, reply, rid] { answer(reply, done(install(rid))); });
+    router.add("plugin:updater|install", [this, &main_thread](const Request& request, Reply reply) {
+        auto const rid = update_id(request.args);
+        if (!rid)
+            return reply(Error{rid.error()});
+        answer_from_worker(m_worker, main_thread, std::move(reply),
+                           [this, rid = rid.value()] { return to_answer(install(rid)); });
     });
     router.add("plugin:updater|download_and_install",
-               [this, answer, done](const Request& request, Reply reply) {
-                   auto const rid = request.args.at("rid").get<std::uint64_t>();
+               [this, &main_thread](const Request& request, Reply reply) {
+                   auto const rid = update_id(request.args);
+                   if (!rid)
+                       return reply(Error{rid.error()});
                    auto events = request.channel("onEvent");
                    auto channel = events ? events.value() : nullptr;
-                   m_worker.post([this, answer, done, reply, rid, channel] {
-                       auto const downloaded = download(rid, channel);
-                       answer(reply, done(downloaded ? install(rid) : downloaded));
-                   });
+                   answer_from_worker(m_worker, main_thread, std::move(reply),
+                                      [this, rid = rid.value(), channel] {
+                                          auto const downloaded = download(rid, channel);
+                                          return to_answer(downloaded ? install(rid) : downloaded);
+                                      });
                });
 }
 

@@ -32,9 +32,8 @@ std::unique_ptr<HttpClient> make_http_client();
 // let alone installed, unless its Ed25519 signature matches the configured key.
 class UpdaterPlugin final : public Plugin {
   public:
-    explicit UpdaterPlugin(
-        std::function<std::unique_ptr<HttpClient>()> make_client = make_http_client)
-        : m_make_client(std::move(make_client)) {}
+    using MakeClient = std::function<std::unique_ptr<HttpClient>()>;
+    explicit UpdaterPlugin(MakeClient make_client) : m_make_client(std::move(make_client)) {}
     ~UpdaterPlugin() override { m_worker.stop(); }
 
     void attach(HostServices& services) override;
@@ -47,7 +46,7 @@ class UpdaterPlugin final : public Plugin {
     Result<> download(std::uint64_t rid, const std::shared_ptr<Channel>& events);
     Result<> install(std::uint64_t rid);
 
-    std::function<std::unique_ptr<HttpClient>()> m_make_client;
+    MakeClient m_make_client;
     std::unique_ptr<HttpClient> m_client;
     UpdateConfig m_config;
     std::uint64_t m_next_rid = 1;

@@ -1,7 +1,7 @@
 #include "api/record_routes.hpp"
 #include "areas/assistants/table.hpp"
-#include "runner/runs.hpp"
-#include "store/runs.hpp"
+#include "areas/runs/table.hpp"
+#include "runner/run_reply.hpp"
 #include "util/crypto.hpp"
 
 namespace zenlark::areas {
@@ -15,12 +15,12 @@ const RecordKind& kind() {
     static const RecordKind record_kind{
         assistants::table(), "Assistant",
         [](store::Database& db, const std::string& tenant_id, const std::string& id) {
-            store::delete_runs(db, tenant_id, "assistant", id);
+            runs::delete_of_parent(db, tenant_id, "assistant", id);
         }};
     return record_kind;
 }
 
-http::Response run(const http::Request& request, Context& ctx) {
+Reply run(const http::Request& request, Context& ctx) {
     std::string input;
     // The editor posts {}; other callers may post {"input": "..."} or nothing.
     if (!request.body.empty()) {
@@ -35,13 +35,12 @@ http::Response run(const http::Request& request, Context& ctx) {
             input = body["input"].get<std::string>();
         }
     }
-    auto run =
-        runner::execute_run(ctx.store, ctx.settings,
-                            {runner::ParentKind::Assistant, ctx.tenant_id(), ctx.principal->user_id,
-                             request.param("id"), "manual", std::nullopt, input});
-    if (!run)
+    auto reply =
+        runner::queue_and_reply(ctx.runs, {"assistant", ctx.tenant_id(), ctx.principal->user_id,
+                                           request.param("id"), "manual", std::nullopt, input});
+    if (!reply)
         return not_found(kind());
-    return http::json_data(runner::run_reply(*run));
+    return reply;
 }
 
 // Webhooks carry no API key: the assistant's id names the tenant, and its
@@ -72,9 +71,9 @@ http::Response webhook(const http::Request& request, Context& ctx) {
         input = body["input"].get<std::string>();
     if (character_count(input) > 50000)
         return http::text_error(400, "input must be text of up to 50000 characters");
-    auto run = runner::execute_run(
-        ctx.store, ctx.settings,
-        {runner::ParentKind::Assistant, target->tenant_id, "", request.param("id"), "webhook",
+    // Answered at once with the queued run: a webhook sender should not wait for a model.
+    auto run = ctx.runs.enqueue(
+        {"assistant", target->tenant_id, "", request.param("id"), "webhook",
          request.remote_address.empty() ? std::nullopt : std::optional(request.remote_address),
          input});
     if (!run)

@@ -1,7 +1,7 @@
 #include "api/record_routes.hpp"
 #include "areas/automations/table.hpp"
-#include "runner/runs.hpp"
-#include "store/runs.hpp"
+#include "areas/runs/table.hpp"
+#include "runner/run_reply.hpp"
 
 namespace zenlark::areas {
 
@@ -13,19 +13,18 @@ const RecordKind& kind() {
     static const RecordKind record_kind{
         automations::table(), "Automation",
         [](store::Database& db, const std::string& tenant_id, const std::string& id) {
-            store::delete_runs(db, tenant_id, "automation", id);
+            runs::delete_of_parent(db, tenant_id, "automation", id);
         }};
     return record_kind;
 }
 
-http::Response run(const http::Request& request, Context& ctx) {
-    auto run = runner::execute_run(ctx.store, ctx.settings,
-                                   {runner::ParentKind::Automation, ctx.tenant_id(),
-                                    ctx.principal->user_id, request.param("id"), "manual",
-                                    std::nullopt, ""});
-    if (!run)
+Reply run(const http::Request& request, Context& ctx) {
+    auto reply =
+        runner::queue_and_reply(ctx.runs, {"automation", ctx.tenant_id(), ctx.principal->user_id,
+                                           request.param("id"), "manual", std::nullopt, ""});
+    if (!reply)
         return not_found(kind());
-    return http::json_data(runner::run_reply(*run));
+    return reply;
 }
 
 } // namespace

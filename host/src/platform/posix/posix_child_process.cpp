@@ -1,4 +1,4 @@
-#include "plugins/shell/child_process.hpp"
+#include "platform/posix/posix_child_process.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "plugins/shell/utf8_decoder.hpp"
+#include "common/utf8.hpp"
 
 extern char** environ;
 
@@ -83,8 +83,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 } // namespace
 
-Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const SpawnRequest& request,
-                                                          ChildEvents events, ProcessGuard* guard) {
+Result<std::unique_ptr<PosixChildProcess>>
+PosixChildProcess::spawn(const SpawnRequest& request, ChildEvents events, ProcessGuard* guard) {
     std::vector<std::string> argv_strings{request.program};
     argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
     std::vector<std::string> env_strings = merged_environment(request.env);
@@ -146,19 +146,19 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const SpawnRequest& re
     for (int fd : {in.write, out.read, err.read})
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     int const pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    return std::unique_ptr<ChildProcess>(
-        new ChildProcess(pid, pidfd, in.write, out.read, err.read, std::move(events), guard));
+    return std::unique_ptr<PosixChildProcess>(
+        new PosixChildProcess(pid, pidfd, in.write, out.read, err.read, std::move(events), guard));
 }
 
-ChildProcess::ChildProcess(pid_t pid, int pidfd, int in, int out, int err, ChildEvents events,
-                           ProcessGuard* guard)
+PosixChildProcess::PosixChildProcess(pid_t pid, int pidfd, int in, int out, int err,
+                                     ChildEvents events, ProcessGuard* guard)
     : m_pid(pid), m_pidfd(pidfd), m_stdout(out), m_stderr(err),
       m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_events(std::move(events)), m_guard(guard),
       m_stdin(in) {
     m_reader = std::thread([this] { run(); });
 }
 
-ChildProcess::~ChildProcess() {
+PosixChildProcess::~PosixChildProcess() {
     if (!finished())
         terminate(0);
     if (m_reader.joinable())
@@ -170,17 +170,17 @@ ChildProcess::~ChildProcess() {
     close_fd(m_stdin);
 }
 
-bool ChildProcess::finished() const {
+bool PosixChildProcess::finished() const {
     std::lock_guard lock(m_mutex);
     return m_finished;
 }
 
-void ChildProcess::wake() {
+void PosixChildProcess::wake() {
     std::uint64_t const one = 1;
     (void)!::write(m_wake, &one, sizeof one);
 }
 
-Result<> ChildProcess::write(std::string bytes) {
+Result<> PosixChildProcess::write(std::string bytes) {
     {
         std::lock_guard lock(m_mutex);
         if (m_finished)
@@ -193,7 +193,7 @@ Result<> ChildProcess::write(std::string bytes) {
     return success();
 }
 
-void ChildProcess::close_input() {
+void PosixChildProcess::close_input() {
     {
         std::lock_guard lock(m_mutex);
         m_close_input = true;
@@ -201,7 +201,7 @@ void ChildProcess::close_input() {
     wake();
 }
 
-void ChildProcess::terminate(int grace_ms) {
+void PosixChildProcess::terminate(int grace_ms) {
     {
         std::lock_guard lock(m_mutex);
         if (m_finished)
@@ -213,7 +213,7 @@ void ChildProcess::terminate(int grace_ms) {
     wake();
 }
 
-void ChildProcess::run() {
+void PosixChildProcess::run() {
     using Clock = std::chrono::steady_clock;
     Utf8StreamDecoder out_decoder, err_decoder;
     Clock::time_point kill_at{};

@@ -1,4 +1,4 @@
-#include "plugins/shell/utf8_decoder.hpp"
+#include "common/utf8.hpp"
 
 namespace zenlark {
 

@@ -1,4 +1,4 @@
-#include "plugins/shell/process_guard.hpp"
+#include "platform/posix/process_guard.hpp"
 
 #include <cerrno>
 #include <csignal>

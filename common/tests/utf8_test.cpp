@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugins/shell/utf8_decoder.hpp"
+#include "common/utf8.hpp"
 
 using zenlark::Utf8StreamDecoder;
 
@@ -10,6 +10,7 @@ TEST(Utf8StreamDecoder, DeliversCharactersWholeAcrossReads) {
         std::vector<std::string> reads;
         std::vector<std::string> pieces; // what each read yields, then what finish() yields
     };
+    std::string const fffd = "\xEF\xBF\xBD";
     const Case cases[] = {
         {"ascii", {"ab", "c"}, {"ab", "c", ""}},
         {"two-byte split", {"caf\xC3", "\xA9!"}, {"caf", "\xC3\xA9!", ""}},
@@ -31,6 +32,12 @@ TEST(Utf8StreamDecoder, DeliversCharactersWholeAcrossReads) {
           "A",
           ""}},
         {"unfinished at the end", {"ok\xE2\x82"}, {"ok", "\xEF\xBF\xBD"}},
+        {"emoji split 1+3", {"\xF0", "\x9F\x98\x80"}, {"", "\xF0\x9F\x98\x80", ""}},
+        {"highest code point", {"\xF4\x8F\xBF\xBF"}, {"\xF4\x8F\xBF\xBF", ""}},
+        {"above U+10FFFF", {"\xF4\x90\x80\x80"}, {fffd + fffd + fffd + fffd, ""}},
+        {"overlong three-byte", {"\xE0\x80\xAF"}, {fffd + fffd + fffd, ""}},
+        {"NUL passes through", {std::string("a\0b", 3)}, {std::string("a\0b", 3), ""}},
+        {"replacement character stays", {"\xEF\xBF\xBD"}, {"\xEF\xBF\xBD", ""}},
     };
     for (auto const& c : cases) {
         Utf8StreamDecoder decoder;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "plugins/shell/child_process.hpp"
+#include "platform/posix/posix_child_process.hpp"
 
 using namespace zenlark;
 using namespace std::chrono_literals;
@@ -85,9 +85,9 @@ SpawnRequest command(std::string program, std::vector<std::string> args,
     return SpawnRequest{std::move(program), std::move(args), std::move(env), {}};
 }
 
-std::unique_ptr<ChildProcess> start(Recorder& recorder, SpawnRequest request,
-                                    ProcessGuard* guard = nullptr) {
-    auto child = ChildProcess::spawn(request, recorder.events(), guard);
+std::unique_ptr<PosixChildProcess> start(Recorder& recorder, SpawnRequest request,
+                                         ProcessGuard* guard = nullptr) {
+    auto child = PosixChildProcess::spawn(request, recorder.events(), guard);
     EXPECT_TRUE(child.ok()) << (child.ok() ? "" : child.error());
     return child.ok() ? std::move(child).value() : nullptr;
 }
@@ -154,8 +154,8 @@ TEST(ChildProcess, TerminateEndsTheWholeProcessTree) {
 
 TEST(ChildProcess, UnknownProgramFailsToSpawn) {
     Recorder recorder;
-    auto child =
-        ChildProcess::spawn(command("zenlark-no-such-program", {}), recorder.events(), nullptr);
+    auto child = PosixChildProcess::spawn(command("zenlark-no-such-program", {}), recorder.events(),
+                                          nullptr);
     ASSERT_FALSE(child.ok());
     EXPECT_NE(child.error().find("No such file"), std::string::npos) << child.error();
 }
@@ -169,8 +169,8 @@ TEST(ProcessGuard, KillsEveryGroupWhenTheHostIsKilled) {
         close(report[0]);
         ProcessGuard guard;
         Recorder recorder;
-        auto child = ChildProcess::spawn(command("sh", {"-c", "sleep 60 & sleep 60"}),
-                                         recorder.events(), &guard);
+        auto child = PosixChildProcess::spawn(command("sh", {"-c", "sleep 60 & sleep 60"}),
+                                              recorder.events(), &guard);
         if (!child)
             _exit(1);
         pid_t const group = child.value()->pid();

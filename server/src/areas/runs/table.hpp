@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/records.hpp"
+
+namespace zenlark::areas::runs {
+
+// One row per run of an assistant, automation or any other run kind. A run
+// moves queued -> running -> success | error | interrupted; only the run
+// queue moves it.
+const store::TableSpec& summary_spec(); // the members a run list shows
+const store::TableSpec& detail_spec();  // adds the input and the whole output
+
+struct NewRun {
+    std::string kind; // parent_kind: "assistant", "automation", ...
+    std::string parent_id;
+    std::string user_id; // empty for runs no user started
+    std::string trigger_type;
+    std::optional<std::string> trigger_source;
+    std::string input;
+    std::string model;
+};
+
+// What a run worker needs of a run it took from the queue.
+struct ClaimedRun {
+    std::string id;
+    std::string tenant_id;
+    std::string kind;
+    std::string parent_id;
+    std::string user_id;
+    std::string trigger_type;
+    std::string input;
+    std::string model;
+};
+
+struct Outcome {
+    std::string status; // "success" or "error"
+    int64_t tokens_prompt = 0;
+    int64_t tokens_completion = 0;
+    double estimated_cost = 0;
+    int64_t duration_ms = 0;
+    std::optional<std::string> error_message;
+    std::string output;
+};
+
+// Adds a queued run and returns its id.
+std::string insert_queued(store::Database& db, const std::string& tenant_id, const NewRun& run);
+// Marks the oldest queued run (any tenant) running and returns it; nothing
+// when none is queued. Call inside a write transaction so two workers never
+// take the same run.
+std::optional<ClaimedRun> claim_next(store::Database& db);
+void finish(store::Database& db, const std::string& tenant_id, const std::string& run_id,
+            const Outcome& outcome);
+// Marks every running run interrupted; returns how many. Only for start-up,
+// before any worker runs: a run left running belongs to a process that died.
+int64_t interrupt_running(store::Database& db);
+bool any_queued(store::Database& db);
+bool exists(store::Database& db, const std::string& run_id);
+
+// Newest first, at most 200.
+nlohmann::json list(store::Database& db, const std::string& tenant_id, const std::string& kind,
+                    const std::string& parent_id);
+void delete_of_parent(store::Database& db, const std::string& tenant_id, const std::string& kind,
+                      const std::string& parent_id);
+
+// At most this many characters of the output go into `output_preview`.
+constexpr size_t output_preview_length = 500;
+
+} // namespace zenlark::areas::runs

@@ -1,0 +1,132 @@
+#include "runner/instruction_run.hpp"
+
+#include "runner/model_call.hpp"
+#include "store/accounts.hpp"
+#include "util/time.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace zenlark::runner {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto model_timeout = 300s;
+
+struct Parent {
+    std::string instructions;
+    std::string model;
+};
+
+std::optional<Parent> find_parent(store::Database& db, const std::string& table,
+                                  const std::string& tenant_id, const std::string& parent_id) {
+    auto stmt = db.prepare("SELECT system_prompt, model_preference FROM " + table +
+                           " WHERE tenant_id = ? AND id = ?");
+    stmt.bind(1, tenant_id).bind(2, parent_id);
+    if (!stmt.step())
+        return std::nullopt;
+    auto model = stmt.optional_text(1);
+    return Parent{stmt.text(0), model && !model->empty() ? *model : default_run_model()};
+}
+
+std::optional<std::string> budget_refusal(store::Database& db, const std::string& tenant_id) {
+    auto tenant = store::tenant_record(db, tenant_id);
+    if (tenant && (*tenant)["budget_monthly_usd"].is_number() &&
+        (*tenant)["budget_used_usd"].is_number() &&
+        (*tenant)["budget_used_usd"].get<double>() >= (*tenant)["budget_monthly_usd"].get<double>())
+        return "Budget Exceeded: this tenant has used its monthly budget";
+    return std::nullopt;
+}
+
+json messages_for(const Parent& parent, const std::string& input) {
+    std::string request = input.empty() ? "Carry out your instructions now. The current time is " +
+                                              util::now_iso() + "."
+                                        : input;
+    return json::array({{{"role", "system"}, {"content", parent.instructions}},
+                        {{"role", "user"}, {"content", request}}});
+}
+
+RunResult failure(std::string message) {
+    RunResult result;
+    result.outcome.status = "error";
+    result.outcome.error_message = std::move(message);
+    return result;
+}
+} // namespace
+
+std::string default_run_model() {
+    const char* configured = std::getenv("ZENLARK_RUN_MODEL");
+    return configured && *configured ? configured : "gpt-4o-mini";
+}
+
+InstructionRun::InstructionRun(std::string table) : m_table(std::move(table)) {}
+
+std::optional<std::string> InstructionRun::admit(store::Database& db, const std::string& tenant_id,
+                                                 const std::string& parent_id) const {
+    auto parent = find_parent(db, m_table, tenant_id, parent_id);
+    if (!parent)
+        return std::nullopt;
+    return parent->model;
+}
+
+RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
+                                  const areas::runs::ClaimedRun& run) const {
+    // Read at run time: a queued run uses the instructions as they are when
+    // its turn comes, and the budget as it stands then.
+    std::optional<Parent> parent;
+    std::optional<std::string> refusal;
+    store.read([&](store::Database& db) {
+        parent = find_parent(db, m_table, run.tenant_id, run.parent_id);
+        refusal = budget_refusal(db, run.tenant_id);
+    });
+    if (!parent)
+        return failure("The record of this run no longer exists");
+    // A refused run never reaches a provider, so it costs nothing and is not usage.
+    if (refusal)
+        return failure(*refusal);
+
+    auto started = std::chrono::steady_clock::now();
+    auto completion =
+        complete(settings, run.model, messages_for(*parent, run.input), model_timeout);
+    RunResult result;
+    auto& outcome = result.outcome;
+    outcome.status = completion.ok ? "success" : "error";
+    outcome.tokens_prompt = completion.prompt_tokens;
+    outcome.tokens_completion = completion.completion_tokens;
+    outcome.estimated_cost =
+        estimate_cost(settings, run.model, completion.prompt_tokens, completion.completion_tokens);
+    if (!completion.ok)
+        outcome.error_message = completion.error;
+    outcome.output = completion.text;
+    if (!completion.provider.empty()) {
+        store::UsageEvent event;
+        event.tenant_id = run.tenant_id;
+        event.user_id = run.user_id;
+        event.model = run.model;
+        event.provider = completion.provider;
+        event.tokens_prompt = outcome.tokens_prompt;
+        event.tokens_completion = outcome.tokens_completion;
+        event.estimated_cost = outcome.estimated_cost;
+        event.status = completion.ok ? 200 : 502;
+        event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+        result.usage.push_back(event);
+    }
+    return result;
+}
+
+void InstructionRun::settle(store::Database& db, const areas::runs::ClaimedRun& run,
+                            const RunResult& result) const {
+    db.prepare("UPDATE " + m_table +
+               " SET last_run_at = ?, last_run_status = ? WHERE tenant_id = ? AND id = ?")
+        .bind(1, util::now_iso())
+        .bind(2, result.outcome.status)
+        .bind(3, run.tenant_id)
+        .bind(4, run.parent_id)
+        .run();
+}
+
+} // namespace zenlark::runner

@@ -1,0 +1,22 @@
+#include "runner/instruction_run.hpp"
+#include "runner/run_kind.hpp"
+
+namespace zenlark::runner {
+
+void RunKinds::add(std::string name, std::shared_ptr<const RunKind> kind) {
+    m_kinds[std::move(name)] = std::move(kind);
+}
+
+const RunKind* RunKinds::find(const std::string& name) const {
+    auto it = m_kinds.find(name);
+    return it == m_kinds.end() ? nullptr : it->second.get();
+}
+
+RunKinds standard_run_kinds() {
+    RunKinds kinds;
+    kinds.add("assistant", std::make_shared<InstructionRun>("assistants"));
+    kinds.add("automation", std::make_shared<InstructionRun>("automations"));
+    return kinds;
+}
+
+} // namespace zenlark::runner

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "http/pending_reply.hpp"
+#include "runner/run_queue.hpp"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace zenlark::runner {
+
+// The reply the interface reads from a run request: `status`, `outputPreview`,
+// `tokens`, `cost`, `error`, plus the run's id. A queued run answers status
+// "queued" with no tokens yet.
+nlohmann::json run_reply(const nlohmann::json& run);
+
+// Queues the run; the returned reply completes with {"data": run_reply(...)}
+// once the run has ended. Nothing when the tenant has no such parent.
+std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request);
+
+} // namespace zenlark::runner

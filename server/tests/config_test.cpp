@@ -1,0 +1,36 @@
+#include "config.hpp"
+#include "support/test_support.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace zenlark;
+
+namespace {
+
+TEST(Settings, RunWorkersIsAWholeNumberFromOneTo64DefaultingToTwo) {
+    struct Case {
+        std::string file;
+        std::optional<size_t> workers; // nothing: refused at start
+    };
+    std::vector<Case> cases = {
+        {"{}", 2},
+        {R"({"run_workers": 5})", 5},
+        {R"({"run_workers": 64})", 64},
+        {R"({"run_workers": 0})", std::nullopt},
+        {R"({"run_workers": 65})", std::nullopt},
+        {R"({"run_workers": -1})", std::nullopt},
+        {R"({"run_workers": 1.5})", std::nullopt},
+        {R"({"run_workers": "3"})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fixture::TempDir dir;
+        std::ofstream(settings_path(dir.path())) << c.file;
+        if (c.workers)
+            EXPECT_EQ(load_settings(dir.path()).run_workers, *c.workers) << c.file;
+        else
+            EXPECT_THROW(load_settings(dir.path()), SettingsError) << c.file;
+    }
+}
+
+} // namespace
