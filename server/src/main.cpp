@@ -1,9 +1,10 @@
 #include "api/router.hpp"
+#include "areas/tenants/table.hpp"
+#include "auth/accounts.hpp"
 #include "config.hpp"
 #include "http/server.hpp"
 #include "runner/run_queue.hpp"
 #include "runner/scheduler.hpp"
-#include "store/accounts.hpp"
 #include "store/store.hpp"
 #include "util/crypto.hpp"
 
@@ -128,9 +129,9 @@ int create_key(const Arguments& args) {
     auto name = option("name", "");
     zenlark::store::Store store(data_dir(args));
     auto key = store.write([&](zenlark::store::Database& db) {
-        auto tenant_id = zenlark::store::ensure_tenant(db, tenant_slug);
-        auto user = zenlark::store::ensure_user(db, tenant_id, email, name);
-        return zenlark::store::create_api_key(db, tenant_id, user.id);
+        auto tenant_id = zenlark::areas::tenants::ensure_tenant(db, tenant_slug);
+        auto user = zenlark::auth::ensure_user(db, tenant_id, email, name);
+        return zenlark::auth::create_api_key(db, tenant_id, user.id);
     });
     std::cout << "Created an API key for " << email << " in tenant " << tenant_slug
               << ". It is shown only once:\n"

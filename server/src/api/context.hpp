@@ -1,7 +1,7 @@
 #pragma once
 
+#include "auth/accounts.hpp"
 #include "config.hpp"
-#include "store/accounts.hpp"
 #include "store/store.hpp"
 
 #include <optional>
@@ -26,7 +26,7 @@ struct Context {
     const Settings& settings;
     const ServerInfo& server;
     runner::RunQueue& runs; // where runs are queued; never run on a request worker
-    std::optional<store::Principal> principal;
+    std::optional<auth::Principal> principal;
 
     // The tenant of the authenticated caller. Every query a handler makes is
     // scoped by it; a row of another tenant is answered as not found.

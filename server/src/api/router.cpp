@@ -1,20 +1,10 @@
 #include "api/router.hpp"
 
+#include "auth/authenticate.hpp"
+
 #include <iostream>
 
 namespace zenlark::api {
-
-#define API_GROUP(name) void register_##name(Router&);
-#include "api/groups.def"
-#undef API_GROUP
-
-Router make_router() {
-    Router router;
-#define API_GROUP(name) register_##name(router);
-#include "api/groups.def"
-#undef API_GROUP
-    return router;
-}
 
 namespace {
 std::vector<std::string> split_path(const std::string& path) {
@@ -76,19 +66,6 @@ std::vector<std::string> Router::table() const {
     return lines;
 }
 
-std::variant<store::Principal, http::Response> authenticate(const http::Request& request,
-                                                            store::Store& store) {
-    auto header = request.header("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0)
-        return http::text_error(401, "Missing API key: send Authorization: Bearer <key>");
-    auto key = header.substr(scheme.size());
-    auto principal = store.read([&](store::Database& db) { return store::find_api_key(db, key); });
-    if (!principal)
-        return http::text_error(401, "Invalid API key");
-    return *principal;
-}
-
 Router::Match Router::match(http::Request& request) const {
     auto segments = split_path(request.path);
     Match found;
@@ -128,10 +105,10 @@ std::optional<http::Response> Router::admit(const Route& route, const http::Requ
                                             Context& context) {
     if (route.access != Access::Tenant)
         return std::nullopt;
-    auto result = authenticate(request, context.store);
+    auto result = auth::authenticate(request, context.store);
     if (auto* refusal = std::get_if<http::Response>(&result))
         return *refusal;
-    context.principal = std::get<store::Principal>(result);
+    context.principal = std::get<auth::Principal>(result);
     return std::nullopt;
 }
 

@@ -88,12 +88,7 @@ class Router {
     std::vector<Route> m_routes;
 };
 
-// Checks "Authorization: Bearer <key>" against the store. Returns the caller
-// or a 401 response.
-std::variant<store::Principal, http::Response> authenticate(const http::Request& request,
-                                                            store::Store& store);
-
-// The router with every resource group registered (see api/groups.def).
+// The router with every area registered (see areas/areas.def).
 Router make_router();
 
 } // namespace zenlark::api

@@ -1,12 +1,13 @@
 #include "chat/relay.hpp"
 
-#include "api/router.hpp"
+#include "areas/tenants/table.hpp"
+#include "areas/usage/table.hpp"
+#include "auth/authenticate.hpp"
 #include "chat/anthropic.hpp"
 #include "chat/request.hpp"
 #include "chat/sse.hpp"
 #include "chat/upstream.hpp"
 #include "chat/usage.hpp"
-#include "store/usage.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -25,17 +26,18 @@ constexpr size_t error_body_limit = 64 * 1024;
 constexpr size_t reply_body_limit = 64 * 1024 * 1024;
 
 struct Admission {
-    std::optional<store::Principal> principal;
+    std::optional<auth::Principal> principal;
     std::optional<http::Response> refusal;
 };
 
 Admission admit(const http::Request& request, store::Store& store) {
-    auto result = api::authenticate(request, store);
+    auto result = auth::authenticate(request, store);
     if (auto* refusal = std::get_if<http::Response>(&result))
         return {std::nullopt, *refusal};
-    auto principal = std::get<store::Principal>(result);
-    auto tenant = store.read(
-        [&](store::Database& db) { return store::tenant_record(db, principal.tenant_id); });
+    auto principal = std::get<auth::Principal>(result);
+    auto tenant = store.read([&](store::Database& db) {
+        return areas::tenants::tenant_record(db, principal.tenant_id);
+    });
     if (tenant && (*tenant)["budget_monthly_usd"].is_number() &&
         (*tenant)["budget_used_usd"].get<double>() >= (*tenant)["budget_monthly_usd"].get<double>())
         return {principal, http::text_error(402, "Budget Exceeded: this tenant has used its "
@@ -148,7 +150,7 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     // Prompt size, for when the provider reports no usage.
     size_t prompt_characters = request.body.size();
 
-    store::UsageEvent event;
+    areas::usage::UsageEvent event;
     event.tenant_id = admission.principal->tenant_id;
     event.user_id = admission.principal->user_id;
     event.model = chat.model;
@@ -260,7 +262,7 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
         env.blocking,
         [&]() -> net::awaitable<void> {
             try {
-                env.store.read([&](store::Database& db) { store::record_usage(db, event); });
+                env.store.read([&](store::Database& db) { areas::usage::record_usage(db, event); });
             } catch (const std::exception& error) {
                 std::cerr << "chat: could not record usage: " << error.what() << std::endl;
             }

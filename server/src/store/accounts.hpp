@@ -1,46 +1,10 @@
 #pragma once
 
-#include "store/database.hpp"
-
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
+// runner/ and its tests still name the tenant queries through store::; this
+// goes when they include areas/tenants/table.hpp themselves.
+#include "areas/tenants/table.hpp"
 
 namespace zenlark::store {
-
-// Who a request acts for, established from its API key.
-struct Principal {
-    std::string tenant_id;
-    std::string user_id;
-    std::string key_id;
-};
-
-struct User {
-    std::string id;
-    std::string tenant_id;
-    std::string email;
-    std::string name;
-    std::optional<std::string> image;
-};
-
-nlohmann::json to_json(const User& user); // {id, email, name, image}
-
-// Returns the tenant id for the slug, creating the tenant when missing.
-std::string ensure_tenant(Database& db, const std::string& slug);
-// Finds the user by e-mail within the tenant, creating it when missing. An
-// existing user's name is updated when a non-empty one is given.
-User ensure_user(Database& db, const std::string& tenant_id, const std::string& email,
-                 const std::string& name);
-std::optional<User> find_user(Database& db, const std::string& tenant_id,
-                              const std::string& user_id);
-
-// Creates a key for the user and returns the key text. Only its SHA-256 hash
-// is stored; the text cannot be recovered afterwards.
-std::string create_api_key(Database& db, const std::string& tenant_id, const std::string& user_id);
-// Looks a presented key up by its hash; revoked keys are not found.
-std::optional<Principal> find_api_key(Database& db, const std::string& key);
-
-// The tenant record as the interface reads it (flags as 1/0, budget used this month).
-std::optional<nlohmann::json> tenant_record(Database& db, const std::string& tenant_id);
-
+using areas::tenants::ensure_tenant;
+using areas::tenants::tenant_record;
 } // namespace zenlark::store

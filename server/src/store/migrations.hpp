@@ -13,8 +13,10 @@ struct Migration {
     std::string_view sql;
 };
 
-// All migrations in order. A new schema change is appended here with the next
-// version number; existing entries are never edited once released.
+// All migrations in order, compiled in from server/migrations/NNN_name.sql
+// (the version is NNN). A schema change is a new file with the next number;
+// a released file is never edited, since databases record only the numbers
+// they have applied.
 const std::vector<Migration>& migrations();
 
 // Brings the database to `target_version` (default: the newest), each step in

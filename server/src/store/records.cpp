@@ -8,6 +8,14 @@ namespace zenlark::store {
 using json = nlohmann::json;
 
 namespace {
+// A value that no longer parses (written by hand, say) is answered as the
+// text it is rather than lost.
+json parsed_or_text(const std::string& text) {
+    auto value = json::parse(text, nullptr, false);
+    return value.is_discarded() ? json(text) : value;
+}
+} // namespace
+
 std::string select_list(const TableSpec& spec) {
     std::string sql;
     for (const auto& column : spec.columns)
@@ -26,12 +34,13 @@ json read_row(const Statement& stmt, const TableSpec& spec) {
             row[column.name] = stmt.integer(index);
         else if (column.type == ColumnType::Real)
             row[column.name] = stmt.real(index);
+        else if (column.type == ColumnType::Json)
+            row[column.name] = parsed_or_text(stmt.text(index));
         else
             row[column.name] = stmt.text(index);
     }
     return row;
 }
-} // namespace
 
 void bind_value(Statement& stmt, int index, const json& value) {
     if (value.is_null())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.hpp"
+#include "store/table.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,23 +9,6 @@
 #include <vector>
 
 namespace zenlark::store {
-
-enum class ColumnType { Text, Integer, Real };
-
-struct ColumnSpec {
-    std::string name;
-    ColumnType type;
-};
-
-// A tenant-scoped table of library records: every row has `id` and
-// `tenant_id`, and every statement below filters by the tenant, so a row of
-// another tenant is simply not found. Table and column names come from the
-// specs compiled into the Gateway, never from a request.
-struct TableSpec {
-    std::string table;
-    std::vector<ColumnSpec> columns; // the record's members, in reply order
-    std::string order = "created_at, rowid";
-};
 
 // One value to write: null, an integer, a real or a text.
 struct ColumnValue {
@@ -48,5 +32,9 @@ nlohmann::json list_records(Database& db, const TableSpec& spec, const std::stri
                             const std::vector<std::string>& where_values = {});
 
 void bind_value(Statement& stmt, int index, const nlohmann::json& value);
+// "SELECT <the table's columns> FROM <table>", and the row it reads as the
+// record: Json columns parsed, JsonText columns as stored.
+std::string select_list(const TableSpec& spec);
+nlohmann::json read_row(const Statement& stmt, const TableSpec& spec);
 
 } // namespace zenlark::store

@@ -1,29 +1,10 @@
 #pragma once
 
-#include "store/database.hpp"
-
-#include <cstdint>
-#include <nlohmann/json.hpp>
-#include <string>
+// runner/ still names the usage table's queries through store::; this goes
+// when it includes areas/usage/table.hpp itself.
+#include "areas/usage/table.hpp"
 
 namespace zenlark::store {
-
-struct UsageEvent {
-    std::string tenant_id;
-    std::string user_id;
-    std::string model;    // the id the client asked for
-    std::string provider; // the settings name of the provider that served it
-    int64_t tokens_prompt = 0;
-    int64_t tokens_completion = 0;
-    double estimated_cost = 0;
-    int status = 0; // the status the client got; 499 when it went away
-    int64_t duration_ms = 0;
-};
-
-void record_usage(Database& db, const UsageEvent& event);
-
-// One row per model for the tenant since `since` (ISO text): model,
-// request_count, tokens_prompt, tokens_completion, estimated_cost.
-nlohmann::json usage_by_model(Database& db, const std::string& tenant_id, const std::string& since);
-
+using areas::usage::record_usage;
+using areas::usage::UsageEvent;
 } // namespace zenlark::store

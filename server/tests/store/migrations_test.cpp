@@ -1,9 +1,12 @@
-#include "store/accounts.hpp"
+#include "areas/tenants/table.hpp"
+#include "auth/accounts.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
 #include "support/test_support.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zenlark;
 
@@ -14,20 +17,20 @@ TEST(Migrations, NewerBinaryUpgradesAnOlderDataDirKeepingRows) {
         // A data dir as the first release left it: schema version 1 only.
         store::Database db(store::Store::database_path(dir.path()).string());
         ASSERT_EQ(store::migrate(db, 1), 1);
-        auto tenant = store::ensure_tenant(db, "legacy");
-        auto user = store::ensure_user(db, tenant, "old@example.com", "Old User");
-        key = store::create_api_key(db, tenant, user.id);
+        auto tenant = areas::tenants::ensure_tenant(db, "legacy");
+        auto user = auth::ensure_user(db, tenant, "old@example.com", "Old User");
+        key = auth::create_api_key(db, tenant, user.id);
     }
     store::Store upgraded(dir.path());
     upgraded.read([&](store::Database& db) {
         EXPECT_EQ(store::schema_version(db), store::migrations().back().version);
-        auto principal = store::find_api_key(db, key);
+        auto principal = auth::find_api_key(db, key);
         ASSERT_TRUE(principal);
-        auto user = store::find_user(db, principal->tenant_id, principal->user_id);
+        auto user = auth::find_user(db, principal->tenant_id, principal->user_id);
         ASSERT_TRUE(user);
         EXPECT_EQ(user->email, "old@example.com");
         // Tables of later versions exist and the record reads through them.
-        auto record = store::tenant_record(db, principal->tenant_id);
+        auto record = areas::tenants::tenant_record(db, principal->tenant_id);
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["slug"], "legacy");
     });
@@ -54,4 +57,78 @@ TEST(Migrations, VersionsAreConsecutive) {
     int expected = 1;
     for (const auto& migration : store::migrations())
         EXPECT_EQ(migration.version, expected++) << migration.description;
+}
+
+namespace {
+
+// Every table's name and row count, and the schema as SQLite keeps it.
+struct Snapshot {
+    std::map<std::string, int64_t> rows;
+    std::vector<std::string> schema;
+};
+
+Snapshot snapshot(store::Database& db) {
+    Snapshot shot;
+    auto tables = db.prepare("SELECT type, name, sql FROM sqlite_master "
+                             "WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (tables.step()) {
+        shot.schema.push_back(tables.text(0) + " " + tables.text(1) + ": " + tables.text(2));
+        if (tables.text(0) != "table")
+            continue;
+        auto count = db.prepare("SELECT COUNT(*) FROM " + tables.text(1));
+        count.step();
+        shot.rows[tables.text(1)] = count.integer(0);
+    }
+    return shot;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(Migrations, APreviousReleaseDatabaseUpgradesWithEveryRowAndTheFreshSchema) {
+    fixture::TempDir old_dir, fresh_dir;
+    Snapshot before;
+    {
+        store::Database db(store::Store::database_path(old_dir.path()).string());
+        // The dump lists tables by name, not in foreign-key order.
+        db.exec("PRAGMA foreign_keys=OFF");
+        db.exec(
+            read_file(std::filesystem::path(ZENLARK_GATEWAY_FIXTURES) / "previous_release.sql"));
+        before = snapshot(db);
+    }
+    ASSERT_EQ(before.rows.size(), 12u); // eleven tables and schema_version
+    for (const auto& [table, count] : before.rows)
+        EXPECT_GT(count, 0) << table;
+
+    store::Store upgraded(old_dir.path());
+    store::Store fresh(fresh_dir.path());
+    auto after = upgraded.read([](store::Database& db) { return snapshot(db); });
+    auto schema = fresh.read([](store::Database& db) { return snapshot(db).schema; });
+    EXPECT_EQ(after.schema, schema);
+    for (const auto& [table, count] : before.rows)
+        EXPECT_EQ(after.rows[table], table == "schema_version"
+                                         ? static_cast<int64_t>(store::migrations().size())
+                                         : count)
+            << table;
+    upgraded.read([](store::Database& db) {
+        EXPECT_EQ(store::schema_version(db), store::migrations().back().version);
+    });
+}
+
+TEST(Migrations, AStepThatFailsPartWayLeavesNothingBehind) {
+    fixture::TempDir dir;
+    store::Database db(store::Store::database_path(dir.path()).string());
+    ASSERT_EQ(store::migrate(db, 3), 3);
+    // Step 4 creates skills first and runs last; a runs table made by hand
+    // makes it fail after its first statements have run.
+    db.exec("CREATE TABLE runs (id TEXT)");
+    EXPECT_THROW(store::migrate(db), store::DatabaseError);
+    EXPECT_EQ(store::schema_version(db), 3);
+    auto skills = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = 'skills'");
+    skills.step();
+    EXPECT_EQ(skills.integer(0), 0);
 }

@@ -1,0 +1,155 @@
+#include "api/body.hpp"
+#include "api/router.hpp"
+#include "areas/marketplace/catalogue.hpp"
+#include "areas/skills/table.hpp"
+#include "areas/tools/table.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+namespace zenlark::areas {
+
+using namespace api;
+using namespace marketplace;
+using json = nlohmann::json;
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool contains_folded(const std::string& haystack, const std::string& needle) {
+    return lower(haystack).find(lower(needle)) != std::string::npos;
+}
+
+json server_item(const ServerEntry& entry) {
+    auto fields = json::array();
+    for (const auto& field : entry.fields)
+        fields.push_back({{"name", field.name},
+                          {"label", field.label},
+                          {"type", field.type},
+                          {"hint", field.hint},
+                          {"placeholder", field.placeholder}});
+    return {{"slug", entry.slug},
+            {"name", entry.name},
+            {"description", entry.description},
+            {"category", entry.category},
+            {"transport", entry.transport},
+            {"command", entry.command},
+            {"required_fields", fields.dump()}};
+}
+
+const ServerEntry* find_server(const std::string& slug) {
+    for (const auto& entry : server_catalogue())
+        if (entry.slug == slug)
+            return &entry;
+    return nullptr;
+}
+
+http::Response list_servers(const http::Request& request, Context&) {
+    auto category = request.query_value("category");
+    auto search = request.query_value("search");
+    auto list = json::array();
+    for (const auto& entry : server_catalogue()) {
+        if (!category.empty() && lower(entry.category) != lower(category))
+            continue;
+        if (!search.empty() && !contains_folded(entry.name, search) &&
+            !contains_folded(entry.description, search) && !contains_folded(entry.category, search))
+            continue;
+        list.push_back(server_item(entry));
+    }
+    return http::json_data(list);
+}
+
+http::Response get_server(const http::Request& request, Context&) {
+    const auto* entry = find_server(request.param("slug"));
+    return entry ? http::json_data(server_item(*entry))
+                 : http::text_error(404, "No catalogue server named " + request.param("slug"));
+}
+
+// Adds the catalogue server to the tenant's tools. The credentials are
+// checked for shape but not kept: connection secrets stay in the desktop
+// app's protected storage, and the Gateway starts no servers itself.
+http::Response install_server(const http::Request& request, Context& ctx) {
+    const auto* entry = find_server(request.param("slug"));
+    if (!entry)
+        return http::text_error(404, "No catalogue server named " + request.param("slug"));
+    json body = json::object();
+    if (!request.body.empty()) {
+        auto parsed = http::parse_json_object(request);
+        if (auto* failure = std::get_if<http::Response>(&parsed))
+            return *failure;
+        body = std::get<json>(parsed);
+    }
+    static const std::vector<store::ColumnSpec> members = {
+        {"name", store::ColumnType::Text, "name", store::Need::Optional, store::text(1, 255)},
+        {"credentials", store::ColumnType::Json, "credentials", store::Need::Optional,
+         store::json_value(store::check_text_map)}};
+    auto checked = read_members(body, members, BodyKind::Update);
+    if (auto* failure = std::get_if<http::Response>(&checked))
+        return *failure;
+
+    std::istringstream words(entry->command);
+    std::string program, word;
+    words >> program;
+    auto args = json::array();
+    while (words >> word)
+        args.push_back(word);
+    auto name = body.contains("name") ? body["name"].get<std::string>() : entry->name;
+    auto record = ctx.store.write([&](store::Database& db) {
+        auto id = store::insert_record(
+            db, tools::table(), ctx.tenant_id(),
+            {{"name", name},
+             {"tool_type", entry->transport == "stdio" ? "mcp_stdio" : "mcp_sse"},
+             {"config", json{{"command", program}, {"args", args}}.dump()},
+             {"catalogue_slug", entry->slug}});
+        return *store::find_record(db, tools::table(), ctx.tenant_id(), id);
+    });
+    return http::json_data(record, 201);
+}
+
+http::Response list_skills(const http::Request& request, Context&) {
+    auto category = request.query_value("category");
+    auto search = request.query_value("search");
+    auto list = json::array();
+    for (const auto& skill : skill_catalogue()) {
+        if (!category.empty() && lower(skill.category) != lower(category))
+            continue;
+        if (!search.empty() && !contains_folded(skill.name, search) &&
+            !contains_folded(skill.description, search) && !contains_folded(skill.category, search))
+            continue;
+        list.push_back({{"id", skill.id},
+                        {"name", skill.name},
+                        {"description", skill.description},
+                        {"category", skill.category},
+                        {"prompt", skill.prompt}});
+    }
+    return http::json_data({{"skills", list}});
+}
+
+http::Response install_skill(const http::Request& request, Context& ctx) {
+    auto found = std::find_if(skill_catalogue().begin(), skill_catalogue().end(),
+                              [&](const auto& skill) { return skill.id == request.param("id"); });
+    if (found == skill_catalogue().end())
+        return http::text_error(404, "No catalogue skill named " + request.param("id"));
+    auto record = ctx.store.write([&](store::Database& db) {
+        return skills::create_simple_skill(db, ctx.tenant_id(), found->name, found->description,
+                                           found->category, found->prompt);
+    });
+    return http::json_data(record, 201);
+}
+
+} // namespace
+
+void register_marketplace(Router& router) {
+    router.add("GET", "/marketplace/mcp", Access::Tenant, list_servers);
+    router.add("GET", "/marketplace/mcp/{slug}", Access::Tenant, get_server);
+    router.add("POST", "/marketplace/mcp/{slug}/install", Access::Tenant, install_server);
+    router.add("GET", "/marketplace/skills", Access::Tenant, list_skills);
+    router.add("POST", "/marketplace/skills/{id}/install", Access::Tenant, install_skill);
+}
+
+} // namespace zenlark::areas
