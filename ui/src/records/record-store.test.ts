@@ -11,6 +11,7 @@ import {
   type CreateReply,
   type RecordStore,
 } from "./record-store";
+import type { SyncState, WriteKind } from "./sync-state";
 import { isTemporaryId } from "./temporary-id";
 
 interface Note {
@@ -114,12 +115,33 @@ afterEach(async () => {
   vi.restoreAllMocks();
 });
 
+interface WriteCase {
+  name: string;
+  routes: Record<string, Route>;
+  act(store: Notes): void;
+  atOnce: Note[];
+  /** The record that is pending at once. */
+  touched: string;
+  after: Note[];
+  sync: Record<string, SyncState>;
+}
+
+interface RetryCase {
+  write: WriteKind;
+  route: string;
+  ok: Route;
+  /** Makes the write and gives the record's id. */
+  act(store: Notes): string;
+  whileFailed: Note[];
+  after: Note[];
+}
+
 describe("writes", () => {
-  it.each([
+  it.each<WriteCase>([
     {
       name: "a create that succeeds takes the Gateway's id and time",
       routes: { "POST /notes": { data: { id: "n2", created_at: "c2" } } },
-      act: (s: Notes) => void s.getState().create({ title: "B", body: "b" }),
+      act: (s) => void s.getState().create({ title: "B", body: "b" }),
       atOnce: [n1, n3, { id: "tmp", title: "B", body: "b", createdAt: "local" }],
       touched: "tmp",
       after: [n1, n3, { id: "n2", title: "B", body: "b", createdAt: "c2" }],
@@ -128,7 +150,7 @@ describe("writes", () => {
     {
       name: "a create that fails keeps the record under its temporary id",
       routes: { "POST /notes": { status: 422, body: '{"error":"bad title"}' } },
-      act: (s: Notes) => void s.getState().create({ title: "B", body: "b" }),
+      act: (s) => void s.getState().create({ title: "B", body: "b" }),
       atOnce: [n1, n3, { id: "tmp", title: "B", body: "b", createdAt: "local" }],
       touched: "tmp",
       after: [n1, n3, { id: "tmp", title: "B", body: "b", createdAt: "local" }],
@@ -139,7 +161,7 @@ describe("writes", () => {
     {
       name: "an update that succeeds",
       routes: { "PUT /notes/n1": { data: {} } },
-      act: (s: Notes) => s.getState().update("n1", { title: "A2" }),
+      act: (s) => s.getState().update("n1", { title: "A2" }),
       atOnce: [{ ...n1, title: "A2" }, n3],
       touched: "n1",
       after: [{ ...n1, title: "A2" }, n3],
@@ -148,7 +170,7 @@ describe("writes", () => {
     {
       name: "an update that fails keeps the local values",
       routes: { "PUT /notes/n1": { status: 500, body: "down" } },
-      act: (s: Notes) => s.getState().update("n1", { title: "A2" }),
+      act: (s) => s.getState().update("n1", { title: "A2" }),
       atOnce: [{ ...n1, title: "A2" }, n3],
       touched: "n1",
       after: [{ ...n1, title: "A2" }, n3],
@@ -157,7 +179,7 @@ describe("writes", () => {
     {
       name: "a delete that succeeds",
       routes: { "DELETE /notes/n1": { data: null } },
-      act: (s: Notes) => s.getState().remove("n1"),
+      act: (s) => s.getState().remove("n1"),
       atOnce: [n3],
       touched: "n1",
       after: [n3],
@@ -166,7 +188,7 @@ describe("writes", () => {
     {
       name: "a delete that fails puts the record back in its place",
       routes: { "DELETE /notes/n1": { status: 500, body: "down" } },
-      act: (s: Notes) => s.getState().remove("n1"),
+      act: (s) => s.getState().remove("n1"),
       atOnce: [n3],
       touched: "n1",
       after: [n1, n3],
@@ -174,7 +196,7 @@ describe("writes", () => {
     },
   ])("$name", async ({ routes, act, atOnce, touched, after, sync }) => {
     cache([n1, n3]);
-    const gw = await withGateway(routes as Record<string, Route>);
+    const gw = await withGateway(routes);
     const store = noteStore();
 
     act(store);
@@ -298,12 +320,12 @@ describe("temporary ids", () => {
 });
 
 describe("retry", () => {
-  it.each([
+  it.each<RetryCase>([
     {
       write: "create",
       route: "POST /notes",
       ok: { data: { id: "n2" } },
-      act: (s: Notes) => s.getState().create({ title: "B", body: "" }).id,
+      act: (s) => s.getState().create({ title: "B", body: "" }).id,
       whileFailed: [n1, { id: "tmp", title: "B", body: "", createdAt: "local" }],
       after: [n1, { id: "n2", title: "B", body: "", createdAt: "local" }],
     },
@@ -311,7 +333,10 @@ describe("retry", () => {
       write: "update",
       route: "PUT /notes/n1",
       ok: { data: {} },
-      act: (s: Notes) => (s.getState().update("n1", { title: "A2" }), "n1"),
+      act: (s) => {
+        s.getState().update("n1", { title: "A2" });
+        return "n1";
+      },
       whileFailed: [{ ...n1, title: "A2" }],
       after: [{ ...n1, title: "A2" }],
     },
@@ -319,7 +344,10 @@ describe("retry", () => {
       write: "delete",
       route: "DELETE /notes/n1",
       ok: { data: null },
-      act: (s: Notes) => (s.getState().remove("n1"), "n1"),
+      act: (s) => {
+        s.getState().remove("n1");
+        return "n1";
+      },
       whileFailed: [n1],
       after: [],
     },
