@@ -19,7 +19,7 @@ function revision(): string {
 // loaded on demand, with the code highlighter's languages; everything else
 // belongs in the one bundle, even modules that are imported late (the root
 // view waits for the settings before it loads).
-const BRIDGE_ON_DEMAND = /\/ui\/src\/bridge\/(window|webview|updater)\.ts$/;
+const BRIDGE_ON_DEMAND = /\/ui\/src\/platform\/bridge\/(window|webview|updater)\.ts$/;
 const HIGHLIGHT_LANGUAGE = /\/highlight\.js\/(lib|es)\/languages\//;
 
 // The page lives in assets/ beside the theme sheet; the code lives in ui/src.

@@ -1,3 +1,4 @@
+#include "api/router.hpp"
 #include "config.hpp"
 #include "http/server.hpp"
 #include "runner/scheduler.hpp"
@@ -21,7 +22,8 @@ constexpr const char* usage_text =
     "usage:\n"
     "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR]\n"
     "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
-    "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n";
+    "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n"
+    "  zenlark-gateway routes   (prints the route table, one METHOD /path a line)\n";
 
 struct Arguments {
     std::vector<std::string> words;
@@ -168,6 +170,11 @@ int main(int argc, char** argv) {
             return serve(*args);
         if (words.size() == 2 && words[0] == "key" && words[1] == "create")
             return create_key(*args);
+        if (words.size() == 1 && words[0] == "routes" && check_options(*args, {})) {
+            for (const auto& line : zenlark::api::make_router().table())
+                std::cout << line << "\n";
+            return 0;
+        }
         if (words.size() == 2 && words[0] == "admin" && words[1] == "set-password")
             return set_admin_password(*args);
     } catch (const std::exception& error) {

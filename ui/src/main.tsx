@@ -2,8 +2,8 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../assets/theme.css";
 import "./components/components.css";
-import { initLocalSettings } from "./frame/local-settings";
-import { applyTheme, initPreferencesStore, usePreferencesStore } from "./frame/preferences-store";
+import { initLocalSettings } from "./platform/settings/local-settings";
+import { applyTheme, initPreferencesStore, usePreferencesStore } from "./app/preferences-store";
 import { initSessionStore } from "./frame/session-store";
 
 async function start(): Promise<void> {
@@ -17,7 +17,11 @@ async function start(): Promise<void> {
   applyTheme(usePreferencesStore.getState().theme);
   await initSessionStore();
   // Loaded only now: some stores read their keys when their module loads.
-  const { App } = await import("./App");
+  const [{ App }, { registerFeatures }] = await Promise.all([
+    import("./app/App"),
+    import("./app/features"),
+  ]);
+  await registerFeatures();
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
       <App />

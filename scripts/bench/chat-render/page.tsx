@@ -4,14 +4,14 @@ import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 import "../../../assets/theme.css";
 import "../../../ui/src/components/components.css";
-import { ChatPanel } from "../../../ui/src/chat/ChatPanel";
-import { createChatStore } from "../../../ui/src/chat/chat-store";
+import { ChatPanel } from "../../../ui/src/features/chat/views/ChatPanel";
+import { createChatStore } from "../../../ui/src/features/chat/chat-store";
 import {
   ChatServicesContext,
   type ChatServices,
-} from "../../../ui/src/chat/services";
-import { createTurnEngine } from "../../../ui/src/chat/turn-engine";
-import type { LocalSettings } from "../../../ui/src/frame/local-settings";
+} from "../../../ui/src/features/chat/services";
+import { createTurnEngine } from "../../../ui/src/features/chat/turn-engine";
+import type { LocalSettings } from "../../../ui/src/platform/settings/local-settings";
 
 const memory = new Map<string, string>();
 const settings: LocalSettings = {

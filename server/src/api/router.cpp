@@ -45,6 +45,17 @@ void Router::add(std::string method, std::string pattern, Access access, Handler
     m_routes.push_back(std::move(route));
 }
 
+std::vector<std::string> Router::table() const {
+    std::vector<std::string> lines;
+    for (const auto& route : m_routes) {
+        std::string line = route.method + " ";
+        for (const auto& segment : route.segments)
+            line += "/" + segment;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::variant<store::Principal, http::Response> authenticate(const http::Request& request,
                                                             store::Store& store) {
     auto header = request.header("Authorization");

@@ -31,6 +31,10 @@ class Router {
     // back to static files only for paths the API does not own.
     bool owns_path(const std::string& path) const;
 
+    // One "METHOD /pattern" per route, in registration order: the contract the
+    // interface's endpoint declarations are checked against.
+    std::vector<std::string> table() const;
+
   private:
     struct Route {
         std::string method;

@@ -68,3 +68,12 @@ TEST(Router, AHandlerFaultBecomesAGeneric500) {
     EXPECT_EQ(response.status, 500);
     EXPECT_EQ(response.body.find("secret"), std::string::npos);
 }
+
+TEST(Router, TableListsEveryRouteAsMethodAndPattern) {
+    api::Router router;
+    auto none = [](const http::Request&, api::Context&) { return http::Response{}; };
+    router.add("GET", "/things/{id}", api::Access::Public, none);
+    router.add("POST", "/things/{id}/runs/", api::Access::Tenant, none);
+    EXPECT_EQ(router.table(),
+              (std::vector<std::string>{"GET /things/{id}", "POST /things/{id}/runs"}));
+}

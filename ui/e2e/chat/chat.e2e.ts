@@ -9,7 +9,7 @@ import {
   sseEvent,
   startScriptedServer,
   type Reply,
-} from "../../src/chat/testing/scripted-server";
+} from "../../src/features/chat/testing/scripted-server";
 
 const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 

@@ -3,7 +3,7 @@
 // stream, so a character split between two reads arrives whole, as the
 // host delivers it.
 import { spawn, type ChildProcess } from "node:child_process";
-import type { ProcessPort } from "../../src/connectors/mcp-client";
+import type { ProcessPort } from "../../src/features/connectors/mcp-client";
 
 export function nodeProcessPort(): ProcessPort & { killAll(): void } {
   const children = new Map<number, ChildProcess>();

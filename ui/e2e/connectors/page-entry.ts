@@ -1,10 +1,10 @@
 // Loaded into the real host window by the connector flows: the interface's
 // own client, manager and turn engine on the host's real bridge.
-import { createChatStore } from "../../src/chat/chat-store";
-import { createTurnEngine } from "../../src/chat/turn-engine";
-import { createConnectionStore } from "../../src/connectors/connection-store";
-import { bridgeProcessPort } from "../../src/connectors/mcp-client";
-import { flushLocalSettings, initLocalSettings } from "../../src/frame/local-settings";
+import { createChatStore } from "../../src/features/chat/chat-store";
+import { createTurnEngine } from "../../src/features/chat/turn-engine";
+import { createConnectionStore } from "../../src/features/connectors/connection-store";
+import { bridgeProcessPort } from "../../src/features/connectors/mcp-client";
+import { flushLocalSettings, initLocalSettings } from "../../src/platform/settings/local-settings";
 import { createScenarios, memorySettings } from "./scenarios";
 
 declare global {

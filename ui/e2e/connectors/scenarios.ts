@@ -1,11 +1,14 @@
 // Connector flows written once and run both inside the host window (on the
 // real bridge) and in Node (on plain child processes). Each returns plain
 // JSON for the test to judge.
-import { toolResultText } from "../../src/chat/turn-engine";
-import { McpManager } from "../../src/connectors/mcp-manager";
-import type { ProcessPort } from "../../src/connectors/mcp-client";
-import type { ConnectionRecord, ConnectionStore } from "../../src/connectors/connection-store";
-import type { LocalSettings } from "../../src/frame/local-settings";
+import { toolResultText } from "../../src/features/chat/turn-engine";
+import { McpManager } from "../../src/features/connectors/mcp-manager";
+import type { ProcessPort } from "../../src/features/connectors/mcp-client";
+import type {
+  ConnectionRecord,
+  ConnectionStore,
+} from "../../src/features/connectors/connection-store";
+import type { LocalSettings } from "../../src/platform/settings/local-settings";
 import { fnv1a } from "./fnv";
 
 export interface Connector {

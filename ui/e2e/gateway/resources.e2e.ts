@@ -4,31 +4,40 @@
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startUpstream, type ScriptedUpstream } from "../harness/upstream";
-import type { GatewayError as GatewayErrorType } from "../../src/gateway/client";
+import type { GatewayError as GatewayErrorType } from "../../src/platform/gateway/client";
 
-type Api = typeof import("../../src/gateway/endpoints");
-type SessionStore = typeof import("../../src/frame/session-store").useSessionStore;
+async function loadApi() {
+  return {
+    ...(await import("../../src/features/skills/api")),
+    ...(await import("../../src/features/assistants/api")),
+    ...(await import("../../src/features/automations/api")),
+    ...(await import("../../src/features/tools/api")),
+    ...(await import("../../src/features/workspace/api")),
+    ...(await import("../../src/features/marketplace/api")),
+  };
+}
+type Api = Awaited<ReturnType<typeof loadApi>>;
+type SetConnection = typeof import("../../src/platform/gateway/client").setGatewayConnection;
 
 type Row = Record<string, unknown>;
 
 let upstream: ScriptedUpstream;
 let gateway: RunningGateway;
 let api: Api;
-let useSessionStore: SessionStore;
+let setGatewayConnection: SetConnection;
 let GatewayError: typeof GatewayErrorType;
 
 beforeAll(async () => {
   // The interface modules read their defaults from the page; in Node there is
   // none, so give them the little they look at before loading them.
   Object.assign(globalThis, { window: { location: new URL("http://127.0.0.1/") } });
-  api = await import("../../src/gateway/endpoints");
-  ({ useSessionStore } = await import("../../src/frame/session-store"));
-  ({ GatewayError } = await import("../../src/gateway/client"));
+  api = await loadApi();
+  ({ GatewayError, setGatewayConnection } = await import("../../src/platform/gateway/client"));
   upstream = await startUpstream();
   gateway = await startGateway({
     env: { ZENLARK_UPSTREAM_URL: upstream.url, ZENLARK_RUN_MODEL: "scripted-model" },
   });
-  useSessionStore.setState({ apiKey: gateway.apiKey, gatewayUrl: gateway.url });
+  setGatewayConnection({ apiKey: gateway.apiKey, baseUrl: gateway.url });
 });
 
 afterAll(async () => {
@@ -46,7 +55,7 @@ async function failure(promise: Promise<unknown>): Promise<GatewayErrorType> {
 }
 
 test("records created with the library store's bodies read back as its hydrate maps them", async () => {
-  const skill = await api.skills.create<Row>({
+  const skill = await api.skills.create({
     name: "Deal Room Summary",
     slug: "deal-room-summary-k3x9",
     description: "Summarises a deal room",
@@ -56,14 +65,14 @@ test("records created with the library store's bodies read back as its hydrate m
   await api.skills.update(skill.id as string, { name: "Deal Room Brief", category: "Legal" });
   await api.skills.createVersion(skill.id as string, { systemPrompt: "Version two." });
   await api.skills.publish(skill.id as string);
-  const detail = await api.skills.get<Row>(skill.id as string);
+  const detail = await api.skills.get(skill.id as string);
   expect(detail).toMatchObject({ name: "Deal Room Brief", category: "Legal", status: "published" });
   expect(detail.latestVersion).toMatchObject({
     system_prompt: "Version two.",
     model_tier: "standard",
   });
 
-  const assistant = await api.assistants.create<Row>({
+  const assistant = await api.assistants.create({
     name: "Inbox Responder",
     description: "",
     systemPrompt: "You answer e-mail politely.",
@@ -74,7 +83,7 @@ test("records created with the library store's bodies read back as its hydrate m
     triggerConfig: { senderContains: "@example.com", secret: "a".repeat(32) },
   });
   await api.assistants.activate(assistant.id as string);
-  const assistants = await api.assistants.list<Row>();
+  const assistants = await api.assistants.list();
   const listed = assistants.find((row) => row.id === assistant.id)!;
   expect(listed.status).toBe("active");
   expect(listed.trigger_type).toBe("webhook");
@@ -84,7 +93,7 @@ test("records created with the library store's bodies read back as its hydrate m
   });
   expect(JSON.parse(listed.tools as string)).toEqual(["tool-1"]);
 
-  const automation = await api.automations.create<Row>({
+  const automation = await api.automations.create({
     name: "Morning brief",
     description: "",
     systemPrompt: "Write the morning brief.",
@@ -96,11 +105,9 @@ test("records created with the library store's bodies read back as its hydrate m
     scheduleTimezone: "UTC",
   });
   await api.automations.update(automation.id as string, { scheduleCron: "30 7 * * 1-5" });
-  expect((await api.automations.get<Row>(automation.id as string)).schedule_cron).toBe(
-    "30 7 * * 1-5",
-  );
+  expect((await api.automations.get(automation.id as string)).schedule_cron).toBe("30 7 * * 1-5");
 
-  const tool = await api.tools.create<Row>({
+  const tool = await api.tools.create({
     name: "Filesystem",
     toolType: "mcp_stdio",
     config: {},
@@ -109,7 +116,7 @@ test("records created with the library store's bodies read back as its hydrate m
   // The interface starts a tool whose Gateway status is "connected" after each hydrate.
   expect(tool.status).toBe("connected");
   await api.tools.delete(tool.id as string);
-  expect((await api.tools.list<Row>()).some((row) => row.id === tool.id)).toBe(false);
+  expect((await api.tools.list()).some((row) => row.id === tool.id)).toBe(false);
 });
 
 test("schema errors and another tenant's ids surface as GatewayErrors", async () => {
@@ -123,21 +130,21 @@ test("schema errors and another tenant's ids surface as GatewayErrors", async ()
   expect(badCron.status).toBe(400);
   expect(badCron.body).toContain("scheduleCron");
 
-  const mine = await api.skills.create<Row>({ name: "Mine", slug: "mine-1" });
+  const mine = await api.skills.create({ name: "Mine", slug: "mine-1" });
   const otherKey = await gateway.createKey({ tenant: "other", email: "o@example.com" });
-  useSessionStore.setState({ apiKey: otherKey });
+  setGatewayConnection({ apiKey: otherKey, baseUrl: gateway.url });
   try {
     expect((await failure(api.skills.get(mine.id as string))).status).toBe(404);
     expect((await failure(api.skills.delete(mine.id as string))).status).toBe(404);
-    expect((await api.skills.list<Row>()).length).toBe(0);
+    expect((await api.skills.list()).length).toBe(0);
   } finally {
-    useSessionStore.setState({ apiKey: gateway.apiKey });
+    setGatewayConnection({ apiKey: gateway.apiKey, baseUrl: gateway.url });
   }
-  expect((await api.skills.get<Row>(mine.id as string)).name).toBe("Mine");
+  expect((await api.skills.get(mine.id as string)).name).toBe("Mine");
 });
 
 test("Run Now goes through the scripted upstream and leaves a run record", async () => {
-  const assistant = await api.assistants.create<Row>({
+  const assistant = await api.assistants.create({
     name: "Runner",
     systemPrompt: "You are terse.",
     triggerType: "manual",
@@ -152,7 +159,7 @@ test("Run Now goes through the scripted upstream and leaves a run record", async
   });
 
   // The editor's Run Now sends no input.
-  const run = await api.assistants.run<Row>(id, undefined);
+  const run = await api.assistants.run(id, undefined);
   expect(run).toMatchObject({
     status: "success",
     outputPreview: "All done.",
@@ -165,7 +172,7 @@ test("Run Now goes through the scripted upstream and leaves a run record", async
   expect(sent.model).toBe("scripted-model");
   expect(sent.messages[0]).toEqual({ role: "system", content: "You are terse." });
 
-  const runs = await api.assistants.runs<Row>(id);
+  const runs = await api.assistants.runs(id);
   expect(runs).toHaveLength(1);
   expect(runs[0]).toMatchObject({
     id: run.id,
@@ -178,28 +185,28 @@ test("Run Now goes through the scripted upstream and leaves a run record", async
   });
   expect(typeof runs[0].started_at).toBe("string");
   expect(typeof runs[0].duration_ms).toBe("number");
-  const detail = await api.assistants.runDetail<Row>(id, run.id as string);
+  const detail = await api.assistants.runDetail(id, run.id as string);
   expect(detail.output).toBe("All done.");
 
   upstream.enqueue({ kind: "error", status: 503, body: "model is loading" });
-  const failed = await api.automations.create<Row>({
+  const failed = await api.automations.create({
     name: "Nightly",
     systemPrompt: "Summarise the day.",
     scheduleCron: "0 22 * * *",
   });
-  const failedRun = await api.automations.run<Row>(failed.id as string);
+  const failedRun = await api.automations.run(failed.id as string);
   expect(failedRun.status).toBe("error");
   expect(failedRun.error).toContain("503");
-  expect((await api.automations.get<Row>(failed.id as string)).last_run_status).toBe("error");
+  expect((await api.automations.get(failed.id as string)).last_run_status).toBe("error");
 
-  const usage = await api.tenant.usage<Row[]>();
+  const usage = await api.tenant.usage();
   const row = usage.find((r) => r.model === "scripted-model");
   expect(row).toMatchObject({ request_count: 2, tokens_prompt: 40, tokens_completion: 2 });
 });
 
 test("an outside service fires a webhook assistant only with its secret", async () => {
   const secret = "0123456789abcdef0123456789abcdef";
-  const assistant = await api.assistants.create<Row>({
+  const assistant = await api.assistants.create({
     name: "Hook",
     systemPrompt: "Triage tickets.",
     triggerType: "webhook",
@@ -223,7 +230,7 @@ test("an outside service fires a webhook assistant only with its secret", async 
   upstream.enqueue({ kind: "text", pieces: ["Escalated again."] });
   expect((await post(hook, { "X-Zenlark-Token": secret })).status).toBe(200);
 
-  const runs = await api.assistants.runs<Row>(assistant.id as string);
+  const runs = await api.assistants.runs(assistant.id as string);
   expect(runs.map((r) => r.trigger_type)).toEqual(["webhook", "webhook"]);
   const last = upstream.requests[upstream.requests.length - 1].body as { messages: Row[] };
   expect(last.messages[1]).toEqual({ role: "user", content: "Ticket 7: printer on fire" });
@@ -232,7 +239,7 @@ test("an outside service fires a webhook assistant only with its secret", async 
 test("skills exported as Markdown import into another tenant unchanged", async () => {
   const key = await gateway.createKey({ tenant: "markdown-source", email: "m@example.com" });
   const target = await gateway.createKey({ tenant: "markdown-target", email: "t@example.com" });
-  useSessionStore.setState({ apiKey: key });
+  setGatewayConnection({ apiKey: key, baseUrl: gateway.url });
   try {
     await api.skillMarketplace.installSkill("bs1");
     await api.skills.create({
@@ -244,11 +251,11 @@ test("skills exported as Markdown import into another tenant unchanged", async (
     const exported = await api.skills.exportMarkdown();
     expect(exported.startsWith("# Summarize Document\n")).toBe(true);
 
-    useSessionStore.setState({ apiKey: target });
-    const imported = await api.skills.importMarkdown<Row[]>(exported);
+    setGatewayConnection({ apiKey: target, baseUrl: gateway.url });
+    const imported = await api.skills.importMarkdown(exported);
     expect(imported.map((s) => s.name)).toEqual(["Summarize Document", "Haiku"]);
     expect(await api.skills.exportMarkdown()).toBe(exported);
   } finally {
-    useSessionStore.setState({ apiKey: gateway.apiKey });
+    setGatewayConnection({ apiKey: gateway.apiKey, baseUrl: gateway.url });
   }
 });

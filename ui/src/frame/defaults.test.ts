@@ -2,7 +2,7 @@ import { afterEach, expect, test, vi } from "vitest";
 import { formatBuildTime } from "./build-info";
 import { defaultGatewayUrl, FALLBACK_GATEWAY_URL } from "./defaults";
 import { openExternal } from "./open-external";
-import { createFakeHost } from "./testing/fake-host";
+import { createFakeHost } from "../platform/testing/fake-host";
 
 afterEach(() => {
   delete window.__ZENLARK_DEFAULTS__;

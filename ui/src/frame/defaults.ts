@@ -10,9 +10,6 @@ export const FALLBACK_GATEWAY_URL = "http://127.0.0.1:8787";
 export const DOCUMENTATION_URL = "https://docs.zenlark.dev";
 export const PRODUCT_WEB_ADDRESS = "zenlark.dev";
 export const MAKER_WEB_ADDRESS = "mossgate.com";
-export const ADMIN_PORTAL_URL = "https://admin.zenlark.dev";
-export const TENANT_DOMAIN = "zenlark.app";
-export const DEFAULT_WEB_APP_URL = "https://app.zenlark.dev";
 export const APP_VERSION = "0.1.0";
 
 /**

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
-import { initLocalSettings, localSettings } from "./local-settings";
-import { secretStore } from "./secret-store";
+import { initLocalSettings, localSettings } from "../platform/settings/local-settings";
+import { secretStore } from "../platform/settings/secret-store";
 import { initSessionStore, PLACEHOLDER_USER, useSessionStore } from "./session-store";
-import { createFakeHost, type FakeHost } from "./testing/fake-host";
+import { createFakeHost, type FakeHost } from "../platform/testing/fake-host";
 
 const KEY = "zenlark_api_key";
 

@@ -1,8 +1,9 @@
 // Session store: the Gateway base URL, the API key and the signed-in user.
 import { create } from "zustand";
+import { setGatewayConnection } from "../platform/gateway/client";
 import { defaultGatewayUrl } from "./defaults";
-import { localSettings } from "./local-settings";
-import { secretStore } from "./secret-store";
+import { localSettings } from "../platform/settings/local-settings";
+import { secretStore } from "../platform/settings/secret-store";
 
 export const API_KEY_KEY = "zenlark_api_key";
 export const GATEWAY_URL_KEY = "zenlark_gateway_url";
@@ -53,6 +54,14 @@ export const useSessionStore = create<SessionState>()((set) => ({
     return secretStore.delete(API_KEY_KEY);
   },
 }));
+
+// The Gateway client knows no session; it is handed the base URL and key
+// whenever they change, including through setState.
+function feedClient({ gatewayUrl, apiKey }: SessionState): void {
+  setGatewayConnection({ baseUrl: gatewayUrl, apiKey });
+}
+feedClient(useSessionStore.getState());
+useSessionStore.subscribe(feedClient);
 
 /**
  * Loads the stored session before the first render. A plain key left in the

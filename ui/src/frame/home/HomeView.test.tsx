@@ -1,94 +1,34 @@
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { createChatStore } from "../../chat/chat-store";
-import { ChatServicesContext, type ChatServices } from "../../chat/services";
-import type { Conversation } from "../../chat/types";
-import { localSettings } from "../local-settings";
-import { useTabsStore } from "../tabs-store";
+import { afterEach, beforeEach, expect, test } from "vitest";
+import { EMPTY_REGISTRY, registerFeature, useRegistry } from "../../app/registry";
+import { useTabsStore } from "../../app/tabs-store";
 import { HomeView } from "./HomeView";
 
+beforeEach(() => useRegistry.setState(EMPTY_REGISTRY));
 afterEach(cleanup);
 
-const conversation = (n: number, updatedAt: string): Conversation => ({
-  id: `c${n}`,
-  title: `Chat ${n}`,
-  messages: [{ id: `m${n}`, role: "user", content: `Chat ${n}`, createdAt: updatedAt }],
-  skillId: null,
-  createdAt: updatedAt,
-  updatedAt,
-});
-
-function setup(saved: Conversation[]) {
-  localStorage.clear();
-  const store = createChatStore(localSettings);
-  store.setState({ savedConversations: saved });
-  const services = { store, engine: { send: vi.fn(), stop: vi.fn() } } as unknown as ChatServices;
-  render(
-    <ChatServicesContext.Provider value={services}>
-      <HomeView />
-    </ChatServicesContext.Provider>,
-  );
-  return { store, user: userEvent.setup() };
-}
-
-describe("HomeView", () => {
-  it("lists the eight latest by updatedAt; deleting one brings the ninth; a click loads", async () => {
-    // Saved order (oldest created first) differs from update order.
-    const saved = Array.from({ length: 11 }, (_, i) =>
-      conversation(i + 1, `2025-01-${String(20 - i).padStart(2, "0")}T10:00:00.000Z`),
-    );
-    const { store, user } = setup(saved);
-    const titles = () =>
-      within(screen.getByRole("region", { name: "Recent Conversations" }))
-        .getAllByText(/^Chat \d+$/)
-        .map((e) => e.textContent);
-    expect(titles()).toEqual([
-      "Chat 1",
-      "Chat 2",
-      "Chat 3",
-      "Chat 4",
-      "Chat 5",
-      "Chat 6",
-      "Chat 7",
-      "Chat 8",
-    ]);
-
-    await user.click(screen.getByRole("button", { name: "Delete conversation Chat 3" }));
-    expect(titles()).toEqual([
-      "Chat 1",
-      "Chat 2",
-      "Chat 4",
-      "Chat 5",
-      "Chat 6",
-      "Chat 7",
-      "Chat 8",
-      "Chat 9",
-    ]);
-    expect(store.getState().messages).toEqual([]);
-
-    await user.click(screen.getByRole("button", { name: /^Chat 9/ }));
-    expect(store.getState().activeConversationId).toBe("c9");
-    expect(store.getState().messages[0].content).toBe("Chat 9");
+test("registered cards open closable tabs in order; registered sections follow them", async () => {
+  registerFeature({
+    homeCards: [{ title: "First", description: "one", type: "one", tabTitle: "One" }],
+    homeSections: [() => <p>section of a</p>],
   });
-
-  it("hides the heading with no saved conversations, and its cards open closable tabs", async () => {
-    const { user } = setup([]);
-    expect(screen.getByRole("heading", { name: "Welcome to Zenlark" })).toBeTruthy();
-    expect(screen.queryByText("Recent Conversations")).toBeNull();
-    const before = useTabsStore.getState().tabs.length;
-    await user.click(screen.getByRole("button", { name: /Connect tools/ }));
-    await user.click(screen.getByRole("button", { name: /Browse skills/ }));
-    await user.click(screen.getByRole("button", { name: /Vuzuze/ }));
-    expect(
-      useTabsStore
-        .getState()
-        .tabs.slice(before)
-        .map((t) => [t.type, t.title, t.closable]),
-    ).toEqual([
-      ["tools", "Tools", true],
-      ["skill", "Skills", true],
-      ["marketplace", "Vuzuze", true],
-    ]);
+  registerFeature({
+    homeCards: [{ title: "Second", description: "two", type: "two", tabTitle: "Two" }],
   });
+  render(<HomeView />);
+  expect(screen.getByRole("heading", { name: "Welcome to Zenlark" })).toBeTruthy();
+  expect(screen.getByText("section of a")).toBeTruthy();
+  const before = useTabsStore.getState().tabs.length;
+  await userEvent.click(screen.getByRole("button", { name: /First/ }));
+  await userEvent.click(screen.getByRole("button", { name: /Second/ }));
+  expect(
+    useTabsStore
+      .getState()
+      .tabs.slice(before)
+      .map((t) => [t.type, t.title, t.closable]),
+  ).toEqual([
+    ["one", "One", true],
+    ["two", "Two", true],
+  ]);
 });

@@ -1,7 +1,7 @@
 import { createElement, useState } from "react";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
-import { useRegistry } from "../view-registry";
+import { useRegistry } from "../../app/registry";
 import { AboutDialog } from "./AboutDialog";
 import { Navigation } from "./Navigation";
 import { StatusBar } from "./StatusBar";
@@ -9,7 +9,7 @@ import { TitleBar } from "./TitleBar";
 
 export function MainFrame() {
   const [aboutOpen, setAboutOpen] = useState(false);
-  const ChatPanel = useRegistry((r) => r.chatPanel);
+  const Panel = useRegistry((r) => r.panel);
   const overlays = useRegistry((r) => r.overlays);
   return (
     <div className="zl-frame">
@@ -19,7 +19,7 @@ export function MainFrame() {
         <main className="zl-main">
           <TabBar />
           <TabHost />
-          {ChatPanel && createElement(ChatPanel)}
+          {Panel && createElement(Panel)}
         </main>
       </div>
       <StatusBar />

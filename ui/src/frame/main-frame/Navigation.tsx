@@ -1,69 +1,20 @@
-import {
-  Bot,
-  Building2,
-  ChevronDown,
-  ChevronRight,
-  Cog,
-  Compass,
-  Inbox,
-  Link2,
-  MessageSquare,
-  Package,
-  Pin,
-  PinOff,
-  Plug,
-  Server,
-  Settings,
-  ShieldCheck,
-  Sparkles,
-  Store,
-  Workflow,
-  Brain,
-  type LucideIcon,
-} from "lucide-react";
+import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { localSettings } from "../local-settings";
+import { useRegistry } from "../../app/registry";
+import { openTab } from "../../app/tabs-store";
+import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
-import { openTab } from "../tabs-store";
-import { useRegistry, type NavSectionKey } from "../view-registry";
 
 export const NAV_PINNED_KEY = "zl_nav_pinned";
 const CLOSE_DELAY_MS = 200;
 
-type NavItem =
-  | { label: string; icon: LucideIcon; open: () => void }
-  | { label: string; icon: LucideIcon; section: NavSectionKey };
-
-const ITEMS: NavItem[] = [
-  { label: "Inbox", icon: Inbox, open: () => openTab("inbox", "Inbox") },
-  { label: "Chat", icon: MessageSquare, open: () => openTab("chat", "New Chat") },
-  { label: "Entities", icon: Building2, section: "entities" },
-  { label: "Links", icon: Link2, section: "links" },
-  { label: "Connectors", icon: Plug, section: "tools" },
-  { label: "Assistants", icon: Bot, section: "assistants" },
-  { label: "Engines", icon: Cog, section: "engines" },
-  {
-    label: "Workflows",
-    icon: Workflow,
-    open: () => openTab("workflow", "Workflows", { list: true }),
-  },
-  { label: "Approvals", icon: ShieldCheck, open: () => openTab("approvals", "Approvals") },
-  { label: "Memory", icon: Brain, open: () => openTab("memory", "Memory") },
-  { label: "Skills", icon: Sparkles, open: () => openTab("skill", "Skills") },
-  { label: "Packs", icon: Package, open: () => openTab("packs", "Packs") },
-  { label: "Vuzuze", icon: Store, open: () => openTab("marketplace", "Vuzuze") },
-  { label: "Dado Daved", icon: Compass, open: () => openTab("guide", "Dado Daved") },
-  { label: "Gateway Admin", icon: Server, open: () => openTab("admin", "Gateway Admin") },
-];
-
-const INITIALLY_EXPANDED = ["entities", "links", "tools", "assistants", "engines", "workflows"];
-
 export function Navigation() {
   const [pinned, setPinned] = useState(() => localSettings.getItem(NAV_PINNED_KEY) === "1");
   const [hovering, setHovering] = useState(false);
-  const [expanded, setExpanded] = useState<Set<string>>(() => new Set(INITIALLY_EXPANDED));
+  // Sections start folded open; the set holds the labels of folded ones.
+  const [folded, setFolded] = useState<Set<string>>(() => new Set());
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const sections = useRegistry((r) => r.sections);
+  const entries = useRegistry((r) => r.nav);
   const query = useSearchStore((s) => s.query);
   const open = pinned || hovering;
 
@@ -91,7 +42,7 @@ export function Navigation() {
     setPinned(!pinned);
   };
   const toggleSection = (key: string) =>
-    setExpanded((current) => {
+    setFolded((current) => {
       const next = new Set(current);
       if (next.has(key)) next.delete(key);
       else next.add(key);
@@ -111,7 +62,7 @@ export function Navigation() {
         }}
       >
         <div className="zl-nav-items">
-          {ITEMS.map((item) => {
+          {entries.map((item) => {
             const Icon = item.icon;
             if ("open" in item) {
               return (
@@ -120,15 +71,15 @@ export function Navigation() {
                   type="button"
                   className="zl-nav-item"
                   title={open ? undefined : item.label}
-                  onClick={item.open}
+                  onClick={() => item.open()}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span className="zl-nav-label">{item.label}</span>
                 </button>
               );
             }
-            const isExpanded = expanded.has(item.section);
-            const Section = sections[item.section];
+            const isExpanded = !folded.has(item.label);
+            const Section = item.section;
             const Arrow = isExpanded ? ChevronDown : ChevronRight;
             return (
               <div key={item.label} className="zl-nav-section">
@@ -137,7 +88,7 @@ export function Navigation() {
                   className="zl-nav-item"
                   title={open ? undefined : item.label}
                   aria-expanded={isExpanded}
-                  onClick={() => toggleSection(item.section)}
+                  onClick={() => toggleSection(item.label)}
                 >
                   <Icon size={16} aria-hidden="true" />
                   <span className="zl-nav-label">{item.label}</span>

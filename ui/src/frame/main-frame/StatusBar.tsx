@@ -1,13 +1,11 @@
-import { Clock } from "lucide-react";
-import { useChatStore } from "../../chat/use-chat-store";
+import { createElement } from "react";
+import { useRegistry } from "../../app/registry";
 import { APP_VERSION } from "../defaults";
 import { useSessionStore } from "../session-store";
-import { modelDisplayName } from "./model-name";
 
 export function StatusBar() {
   const signedIn = useSessionStore((s) => s.isAuthenticated);
-  const model = useChatStore((s) => s.currentModel);
-  const count = useChatStore((s) => s.messages.length);
+  const items = useRegistry((r) => r.statusItems);
   return (
     <footer className="zl-statusbar">
       <span className="zl-status-item">
@@ -17,17 +15,7 @@ export function StatusBar() {
         />
         {signedIn ? "Connected" : "Disconnected"}
       </span>
-      <span className="zl-status-sep" aria-hidden="true">
-        |
-      </span>
-      <span className="zl-status-item">
-        <Clock size={11} aria-hidden="true" />
-        {modelDisplayName(model)}
-      </span>
-      <span className="zl-status-sep" aria-hidden="true">
-        |
-      </span>
-      <span className="zl-status-item">{count} msg</span>
+      {items.map((item, i) => createElement(item, { key: i }))}
       <span className="zl-status-version">Zenlark v{APP_VERSION}</span>
     </footer>
   );

@@ -1,8 +1,9 @@
 import { Minus, Square, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Menu, SearchInput } from "../../components";
+import { useRegistry } from "../../app/registry";
 import { ProductMark } from "../brand";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSearchStore } from "../search-store";
 import { buildMenus } from "./menus";
 import { UserMenu } from "./UserMenu";
@@ -20,7 +21,8 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
   const [openMenu, setOpenMenu] = useState<string | null>(null);
   const [keyboardOpened, setKeyboardOpened] = useState(false);
   const left = useRef<HTMLDivElement>(null);
-  const menus = buildMenus(theme, onAbout);
+  const contributed = useRegistry((r) => r.menus);
+  const menus = buildMenus(theme, onAbout, contributed);
 
   useEffect(() => {
     if (!openMenu) return;

@@ -1,9 +1,9 @@
 import { LogOut, Moon, Settings, Sun } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Menu } from "../../components";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { openTab } from "../tabs-store";
+import { openTab } from "../../app/tabs-store";
 
 export function UserMenu() {
   const user = useSessionStore((s) => s.user);

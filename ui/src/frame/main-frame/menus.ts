@@ -1,11 +1,12 @@
-// The menu bar's entries and what each does.
+// The menu bar's entries and what each does. Features' entries go to fixed
+// places: File's top, the end of View, and Help's top.
+import type { MenuSlot } from "../../app/registry";
 import type { MenuEntry } from "../../components";
-import { useChatStore } from "../../chat/use-chat-store";
 import { DOCUMENTATION_URL } from "../defaults";
 import { openExternal } from "../open-external";
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { openTab } from "../tabs-store";
+import { openTab } from "../../app/tabs-store";
 import { closeWindow } from "./window-actions";
 
 export interface MenuDefinition {
@@ -21,17 +22,17 @@ function edit(command: string): void {
   document.execCommand(command);
 }
 
-export function buildMenus(theme: string, openAbout: () => void): MenuDefinition[] {
+export function buildMenus(
+  theme: string,
+  openAbout: () => void,
+  contributed: Record<MenuSlot, MenuEntry[]>,
+): MenuDefinition[] {
   const prefs = usePreferencesStore.getState();
   return [
     {
       title: "File",
       entries: [
-        {
-          label: "New Chat",
-          hint: "Ctrl+N",
-          onSelect: () => useChatStore.getState().newConversation(),
-        },
+        ...contributed.file,
         { label: "New Tab", hint: "Ctrl+T", onSelect: () => openTab("chat", "New Chat") },
         SEPARATOR,
         { label: "Settings", onSelect: () => openTab("settings", "Settings") },
@@ -60,17 +61,13 @@ export function buildMenus(theme: string, openAbout: () => void): MenuDefinition
         theme === "dark"
           ? { label: "Light Mode", onSelect: () => prefs.setTheme("light") }
           : { label: "Dark Mode", onSelect: () => prefs.setTheme("dark") },
-        SEPARATOR,
-        { label: "Inbox", onSelect: () => openTab("inbox", "Inbox") },
-        { label: "Skills", onSelect: () => openTab("skill", "Skills") },
-        { label: "Vuzuze", onSelect: () => openTab("marketplace", "Vuzuze") },
-        { label: "Gateway Admin", onSelect: () => openTab("admin", "Gateway Admin") },
+        ...(contributed.view.length > 0 ? [SEPARATOR, ...contributed.view] : []),
       ],
     },
     {
       title: "Help",
       entries: [
-        { label: "Dado Daved", onSelect: () => openTab("guide", "Dado Daved") },
+        ...contributed.help,
         { label: "Documentation", onSelect: () => void openExternal(DOCUMENTATION_URL) },
         SEPARATOR,
         { label: "About Zenlark", onSelect: openAbout },

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createFakeHost, type FakeHost } from "../testing/fake-host";
+import { createFakeHost, type FakeHost } from "../../platform/testing/fake-host";
 import { closeWindow, minimizeWindow, toggleMaximizeWindow } from "./window-actions";
 
 let logs: string[];

@@ -1,11 +1,11 @@
 // The window buttons. Each asks the bridge's window interface (loaded on
 // demand) for the current window; without the host they only warn.
-import { hasBridge, invoke } from "../../bridge/bridge";
-import type { AppWindow } from "../../bridge/window";
+import { hasBridge, invoke } from "../../platform/bridge/bridge";
+import type { AppWindow } from "../../platform/bridge/window";
 
 async function currentWindow(): Promise<AppWindow | null> {
   try {
-    const { getCurrentWindow } = await import("../../bridge/window");
+    const { getCurrentWindow } = await import("../../platform/bridge/window");
     return getCurrentWindow();
   } catch (error) {
     console.warn("[window] window interface unavailable:", error);

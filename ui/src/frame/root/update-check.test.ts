@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { createFakeHost, type FakeHost } from "../testing/fake-host";
+import { createFakeHost, type FakeHost } from "../../platform/testing/fake-host";
 import { checkForUpdates, scheduleUpdateChecks } from "./update-check";
 
 let host: FakeHost;

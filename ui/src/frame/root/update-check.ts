@@ -1,13 +1,13 @@
 // Asks the host's updater whether a newer version is offered. Only logs:
 // the document never downloads or installs.
-import { hasBridge } from "../../bridge/bridge";
+import { hasBridge } from "../../platform/bridge/bridge";
 
 export const FIRST_CHECK_MS = 5000;
 export const CHECK_INTERVAL_MS = 86_400_000;
 
 export async function checkForUpdates(): Promise<void> {
   try {
-    const { checkForUpdate } = await import("../../bridge/updater");
+    const { checkForUpdate } = await import("../../platform/bridge/updater");
     const update = await checkForUpdate();
     if (update) console.log(`[updater] new version ${update.version} available`);
   } catch (error) {

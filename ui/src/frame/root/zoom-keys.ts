@@ -1,4 +1,4 @@
-import { usePreferencesStore } from "../preferences-store";
+import { usePreferencesStore } from "../../app/preferences-store";
 
 /** Ctrl/Cmd with =, +, - or 0; the web view's own zoom is suppressed. */
 export function handleZoomKey(e: KeyboardEvent): void {

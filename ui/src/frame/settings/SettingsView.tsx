@@ -1,48 +1,20 @@
 import { useEffect, useRef, useState } from "react";
-import { Badge, Button, Card, Input, Select } from "../../components";
-import { tenant as tenantApi, type Tenant } from "../../gateway/endpoints";
-import {
-  ADMIN_PORTAL_URL,
-  APP_VERSION,
-  DEFAULT_WEB_APP_URL,
-  defaultGatewayUrl,
-  MAKER_WEB_ADDRESS,
-  TENANT_DOMAIN,
-} from "../defaults";
-import { usePreferencesStore, type Theme } from "../preferences-store";
+import { Button, Card, Input, Select } from "../../components";
+import { APP_VERSION, defaultGatewayUrl, MAKER_WEB_ADDRESS } from "../defaults";
+import { usePreferencesStore, type Theme } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { useRegistry } from "../view-registry";
+import { useRegistry } from "../../app/registry";
 
 const SAVED_NOTICE_MS = 2000;
 
 export function SettingsView() {
   const registeredCards = useRegistry((r) => r.settingsCards);
-  const isAuthenticated = useSessionStore((s) => s.isAuthenticated);
-  const [tenant, setTenant] = useState<Tenant | null>(null);
-
-  useEffect(() => {
-    if (!isAuthenticated) return;
-    let live = true;
-    tenantApi
-      .current()
-      .then((record) => {
-        if (live && record) setTenant(record);
-      })
-      .catch(() => {
-        // No card rather than an error: the rest of Settings works without it.
-      });
-    return () => {
-      live = false;
-    };
-  }, [isAuthenticated]);
-
   return (
     <div className="zl-page">
       <div className="zl-page-column zl-settings">
         <h1 className="zl-page-title">Settings</h1>
         <GatewayConnectionCard />
         <AppearanceCard />
-        {tenant && <WorkspaceIdentityCard tenant={tenant} />}
         {registeredCards.map((Extra, i) => (
           <Extra key={i} />
         ))}
@@ -148,75 +120,5 @@ function AppearanceCard() {
         </div>
       </div>
     </Card>
-  );
-}
-
-const yes = (v: unknown) => v === true || v === 1 || v === "1" || v === "true";
-
-export function primaryUrl(t: Tenant): string {
-  if (t.custom_domain) return `https://${t.custom_domain}`;
-  if (t.custom_subdomain) return `https://${t.custom_subdomain}.${TENANT_DOMAIN}`;
-  return DEFAULT_WEB_APP_URL;
-}
-
-function WorkspaceIdentityCard({ tenant }: { tenant: Tenant }) {
-  let sso;
-  if (yes(tenant.saml_enabled)) sso = <Badge variant="success">SAML</Badge>;
-  else if (yes(tenant.oidc_enabled))
-    sso = <Badge variant="success">OIDC · {tenant.oidc_issuer || "configured"}</Badge>;
-  else sso = <span className="zl-tertiary">not configured</span>;
-
-  return (
-    <Card>
-      <div className="zl-card-head">
-        <h2 className="zl-card-title">Workspace identity</h2>
-        <p className="zl-muted zl-small">
-          Managed via the admin portal —{" "}
-          <a href={ADMIN_PORTAL_URL} target="_blank" rel="noopener noreferrer">
-            open admin portal
-          </a>
-        </p>
-      </div>
-      <dl className="zl-rows">
-        <Row label="Tenant slug">
-          <code className="zl-mono">{tenant.slug}</code>
-        </Row>
-        <Row label="Plan">
-          <Badge variant="info">{tenant.plan}</Badge>
-        </Row>
-        <Row label="Primary URL">
-          <code className="zl-mono">{primaryUrl(tenant)}</code>
-        </Row>
-        {tenant.custom_domain && (
-          <Row label="Custom domain status">
-            {yes(tenant.custom_domain_verified) ? (
-              <Badge variant="success">verified</Badge>
-            ) : (
-              <Badge variant="warning">pending DNS</Badge>
-            )}
-          </Row>
-        )}
-        <Row label="SSO">{sso}</Row>
-        <Row label="Subscription">
-          {tenant.stripe_subscription_id ? (
-            <Badge variant="success">active</Badge>
-          ) : (
-            <Badge>none</Badge>
-          )}
-        </Row>
-        <Row label="Onboarded">
-          {tenant.onboarded_at ? new Date(tenant.onboarded_at).toLocaleDateString() : "in progress"}
-        </Row>
-      </dl>
-    </Card>
-  );
-}
-
-function Row({ label, children }: { label: string; children: React.ReactNode }) {
-  return (
-    <div className="zl-row">
-      <dt>{label}</dt>
-      <dd>{children}</dd>
-    </div>
   );
 }

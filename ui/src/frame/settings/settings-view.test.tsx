@@ -1,83 +1,20 @@
-import { act, cleanup, render, screen, within } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterAll, afterEach, beforeAll, beforeEach, expect, test, vi } from "vitest";
-import { usePreferencesStore } from "../preferences-store";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
-import { json, startTestServer, type TestServer } from "../testing/http-server";
 import { SettingsView } from "./SettingsView";
 
-let server: TestServer;
-beforeAll(async () => {
-  server = await startTestServer();
-});
-afterAll(() => server.close());
-
-const tenant = {
-  slug: "acme",
-  plan: "team",
-  custom_domain: null,
-  custom_subdomain: "acme",
-  custom_domain_verified: 0,
-  saml_enabled: 1,
-  oidc_enabled: 1,
-  oidc_issuer: "https://id.example",
-  stripe_subscription_id: null,
-  onboarded_at: null,
-};
+const GATEWAY = "http://127.0.0.1:9";
 
 beforeEach(() => {
   sessionStorage.clear();
   localStorage.clear();
-  server.requests.length = 0;
-  server.handle((_req, res) => json(res, 200, { data: tenant }));
-  useSessionStore.setState({ gatewayUrl: server.url, apiKey: "k1", isAuthenticated: true });
+  useSessionStore.setState({ gatewayUrl: GATEWAY, apiKey: "k1", isAuthenticated: true });
 });
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-});
-
-const row = (label: string) => screen.getByText(label).closest(".zl-row") as HTMLElement;
-
-test("workspace identity rows from the current tenant; SAML wins over OIDC", async () => {
-  render(<SettingsView />);
-  expect(await screen.findByText("Workspace identity")).toBeTruthy();
-  expect(server.requests[0]).toMatchObject({ method: "GET", url: "/tenants/current" });
-  expect(within(row("Tenant slug")).getByText("acme")).toBeTruthy();
-  expect(within(row("Plan")).getByText("team")).toBeTruthy();
-  expect(within(row("Primary URL")).getByText("https://acme.zenlark.app")).toBeTruthy();
-  expect(within(row("SSO")).getByText("SAML")).toBeTruthy();
-  expect(within(row("Subscription")).getByText("none")).toBeTruthy();
-  expect(within(row("Onboarded")).getByText("in progress")).toBeTruthy();
-  expect(screen.queryByText("Custom domain status")).toBeNull();
-});
-
-test.each([
-  [{ custom_domain: "ai.acme.com", custom_domain_verified: 1 }, "Custom domain status", "verified"],
-  [{ custom_domain: "ai.acme.com" }, "Custom domain status", "pending DNS"],
-  [{ custom_domain: "ai.acme.com" }, "Primary URL", "https://ai.acme.com"],
-  [{ custom_subdomain: null }, "Primary URL", "https://app.zenlark.dev"],
-  [{ saml_enabled: 0 }, "SSO", "OIDC · https://id.example"],
-  [{ saml_enabled: 0, oidc_issuer: null }, "SSO", "OIDC · configured"],
-  [{ saml_enabled: 0, oidc_enabled: 0 }, "SSO", "not configured"],
-  [{ stripe_subscription_id: "sub_1" }, "Subscription", "active"],
-])("tenant %o shows %s as %s", async (changes, label, text) => {
-  server.handle((_req, res) => json(res, 200, { data: { ...tenant, ...changes } }));
-  render(<SettingsView />);
-  await screen.findByText("Workspace identity");
-  expect(within(row(label)).getByText(text)).toBeTruthy();
-});
-
-test("a failing tenant request leaves the card out and shows no error", async () => {
-  server.handle((_req, res) => {
-    res.writeHead(500);
-    res.end("down");
-  });
-  render(<SettingsView />);
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  expect(server.requests).toHaveLength(1);
-  expect(screen.queryByText("Workspace identity")).toBeNull();
-  expect(screen.queryByText(/down|Error/)).toBeNull();
 });
 
 test("Save stores both fields as typed and shows Saved! for 2 s; the next request uses them", async () => {
@@ -87,7 +24,7 @@ test("Save stores both fields as typed and shows Saved! for 2 s; the next reques
   await userEvent.type(key, " k2 ");
   vi.useFakeTimers({ shouldAdvanceTime: true });
   await userEvent.click(screen.getByRole("button", { name: "Save" }));
-  expect(useSessionStore.getState()).toMatchObject({ apiKey: " k2 ", gatewayUrl: server.url });
+  expect(useSessionStore.getState()).toMatchObject({ apiKey: " k2 ", gatewayUrl: GATEWAY });
   expect(screen.getByRole("button", { name: "Saved!" })).toBeTruthy();
   act(() => vi.advanceTimersByTime(2000));
   expect(screen.getByRole("button", { name: "Save" })).toBeTruthy();

@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test, vi } from "vitest";
 import { PLACEHOLDER_USER, useSessionStore } from "../session-store";
-import { json, startTestServer, type TestServer } from "../testing/http-server";
+import { json, startTestServer, type TestServer } from "../../platform/testing/http-server";
 import { SignInView } from "./SignInView";
 
 let server: TestServer;

@@ -1,8 +1,8 @@
 import { Minus, Pin, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Menu } from "../../components";
-import { usePreferencesStore, zoomPercent } from "../preferences-store";
-import { displayOrder, useTabsStore, type Tab } from "../tabs-store";
+import { usePreferencesStore, zoomPercent } from "../../app/preferences-store";
+import { displayOrder, useTabsStore, type Tab } from "../../app/tabs-store";
 
 interface ContextMenuState {
   tabId: string;

@@ -1,8 +1,9 @@
 import { LayoutGrid } from "lucide-react";
 import { EmptyState } from "../../components";
-import { useTabsStore } from "../tabs-store";
-import { useRegistry } from "../view-registry";
+import { useTabsStore } from "../../app/tabs-store";
+import { useRegistry } from "../../app/registry";
 import { ErrorBoundary } from "./ErrorBoundary";
+import { FRAME_VIEWS } from "./frame-views";
 
 /** Shows only the active tab's view; web tabs live on for every open web tab. */
 export function TabHost() {
@@ -22,7 +23,7 @@ export function TabHost() {
       />
     );
   } else if (active.type !== "webview") {
-    const View = views[active.type];
+    const View = views[active.type] ?? FRAME_VIEWS[active.type];
     content = (
       // A fresh boundary per tab id: switching tabs never inherits an error.
       <ErrorBoundary key={active.id}>

@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { usePreferencesStore } from "../preferences-store";
-import { useTabsStore, type Tab } from "../tabs-store";
-import { registerView, useRegistry } from "../view-registry";
+import { usePreferencesStore } from "../../app/preferences-store";
+import { useTabsStore, type Tab } from "../../app/tabs-store";
+import { EMPTY_REGISTRY, registerFeature, useRegistry } from "../../app/registry";
 import { TabBar } from "./TabBar";
 import { TabHost } from "./TabHost";
 
@@ -31,9 +31,10 @@ function Fragile() {
 }
 
 beforeEach(() => {
-  useRegistry.setState({ views: {} });
-  registerView("settings", ({ tab }) => <p>settings view {tab.id}</p>);
-  registerView("fragile", Fragile);
+  useRegistry.setState(EMPTY_REGISTRY);
+  registerFeature({
+    views: { settings: ({ tab }) => <p>settings view {tab.id}</p>, fragile: Fragile },
+  });
   shouldThrow = true;
   vi.spyOn(console, "error").mockImplementation(() => {});
 });

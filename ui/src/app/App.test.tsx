@@ -1,0 +1,108 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { App } from "./App";
+import { onSignedIn, onUnload } from "./lifecycle";
+import { usePreferencesStore } from "./preferences-store";
+import { PLACEHOLDER_USER, useSessionStore } from "../frame/session-store";
+
+let prefersDark = false;
+const listeners = new Set<() => void>();
+
+beforeEach(() => {
+  localStorage.clear();
+  prefersDark = false;
+  listeners.clear();
+  window.matchMedia = ((query: string) => ({
+    get matches() {
+      return prefersDark && query.includes("dark");
+    },
+    addEventListener: (_type: string, fn: () => void) => listeners.add(fn),
+    removeEventListener: (_type: string, fn: () => void) => listeners.delete(fn),
+  })) as unknown as typeof window.matchMedia;
+  useSessionStore.setState({ isAuthenticated: false, apiKey: null, user: null });
+  usePreferencesStore.setState({ theme: "light", zoom: 1 });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const rootTheme = () => document.documentElement.dataset.theme;
+const switchOs = (dark: boolean) =>
+  act(() => {
+    prefersDark = dark;
+    listeners.forEach((fn) => fn());
+  });
+
+test("theme system follows the OS live, and stops following once another theme is chosen", () => {
+  usePreferencesStore.setState({ theme: "system" });
+  render(<App />);
+  expect(rootTheme()).toBe("light");
+  switchOs(true);
+  expect(rootTheme()).toBe("dark");
+  act(() => usePreferencesStore.getState().setTheme("light"));
+  expect(listeners.size).toBe(0);
+  switchOs(true);
+  expect(rootTheme()).toBe("light");
+});
+
+test.each([
+  [{ key: "=", ctrlKey: true }, "1.1"],
+  [{ key: "+", ctrlKey: true, shiftKey: true }, "1.1"],
+  [{ key: "-", metaKey: true }, "0.9"],
+  [{ key: "0", ctrlKey: true }, "1"],
+])("zoom key %o stores %s and suppresses the default", (init, stored) => {
+  render(<App />);
+  const event = new KeyboardEvent("keydown", { ...init, cancelable: true });
+  window.dispatchEvent(event);
+  expect(localStorage.getItem("zenlark_zoom")).toBe(stored);
+  expect(event.defaultPrevented).toBe(true);
+});
+
+test("a key without Ctrl is left alone", () => {
+  render(<App />);
+  fireEvent.keyDown(window, { key: "=" });
+  expect(localStorage.getItem("zenlark_zoom")).toBeNull();
+});
+
+test("signing in and out switches views at once; signed-in duties run on each sign-in", () => {
+  const duty = vi.fn();
+  const stop = onSignedIn(duty);
+  render(<App />);
+  expect(screen.getByText("Sign in to Zenlark")).toBeTruthy();
+  expect(duty).not.toHaveBeenCalled();
+  act(() => {
+    useSessionStore.getState().setUser(PLACEHOLDER_USER);
+    void useSessionStore.getState().setApiKey("k", "");
+  });
+  expect(screen.getByRole("menubar")).toBeTruthy();
+  expect(duty).toHaveBeenCalledTimes(1);
+  act(() => void useSessionStore.getState().logout());
+  expect(screen.getByText("Sign in to Zenlark")).toBeTruthy();
+  act(() => useSessionStore.getState().setUser(PLACEHOLDER_USER));
+  expect(duty).toHaveBeenCalledTimes(2);
+  stop();
+});
+
+test("unload duties run when the page goes away", () => {
+  const duty = vi.fn();
+  const stop = onUnload(duty);
+  render(<App />);
+  window.dispatchEvent(new Event("pagehide"));
+  expect(duty).toHaveBeenCalledTimes(1);
+  stop();
+});
+
+test("the splash blocks for 1400 ms, fades, and is gone at 1800 ms", () => {
+  vi.useFakeTimers();
+  render(<App />);
+  const splash = screen.getByTestId("splash");
+  expect(splash.textContent).toContain("v0.1.0");
+  expect(splash.textContent).toContain("release");
+  act(() => vi.advanceTimersByTime(1399));
+  expect(splash.className).not.toContain("fading");
+  act(() => vi.advanceTimersByTime(1));
+  expect(screen.getByTestId("splash").className).toContain("zl-splash-fading");
+  act(() => vi.advanceTimersByTime(400));
+  expect(screen.queryByTestId("splash")).toBeNull();
+});

@@ -1,0 +1,29 @@
+// Every feature, in order: the navigation, the menus' feature entries, the
+// Home cards and the signed-in duties follow this list (the library first, so
+// its hydrate starts before the connectors read its cached list). Adding an
+// area is one line here. Modules load only when registered, after the
+// settings snapshot: some stores read their keys when their module loads.
+const FEATURES: (() => Promise<{ register(): void }>)[] = [
+  () => import("../features/library"),
+  () => import("../features/workspace"),
+  () => import("../features/inbox"),
+  () => import("../features/chat"),
+  () => import("../features/entities"),
+  () => import("../features/links"),
+  () => import("../features/connectors"),
+  () => import("../features/assistants"),
+  () => import("../features/engines"),
+  () => import("../features/workflows"),
+  () => import("../features/approvals"),
+  () => import("../features/memory"),
+  () => import("../features/skills"),
+  () => import("../features/packs"),
+  () => import("../features/marketplace"),
+  () => import("../features/guide"),
+  () => import("../features/admin"),
+];
+
+export async function registerFeatures(): Promise<void> {
+  const features = await Promise.all(FEATURES.map((load) => load()));
+  for (const feature of features) feature.register();
+}

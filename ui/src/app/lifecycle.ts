@@ -1,0 +1,40 @@
+// The document-wide moments other features attach their duties to: each
+// time the user becomes signed in, and when the document unloads.
+
+export type Duty = () => void | Promise<void>;
+
+const signedInDuties = new Set<Duty>();
+const unloadDuties = new Set<Duty>();
+
+/** Runs `fn` each time the user becomes signed in. Returns an unsubscribe. */
+export function onSignedIn(fn: Duty): () => void {
+  signedInDuties.add(fn);
+  return () => signedInDuties.delete(fn);
+}
+
+/** Runs `fn` when the window closes. Returns an unsubscribe. */
+export function onUnload(fn: Duty): () => void {
+  unloadDuties.add(fn);
+  return () => unloadDuties.delete(fn);
+}
+
+// Duties run all at once; one failing does not hold back the others.
+function runAll(duties: Set<Duty>, what: string): void {
+  for (const duty of duties) {
+    try {
+      void Promise.resolve(duty()).catch((error: unknown) =>
+        console.error(`[App] ${what} duty failed:`, error),
+      );
+    } catch (error) {
+      console.error(`[App] ${what} duty failed:`, error);
+    }
+  }
+}
+
+export function runSignedInDuties(): void {
+  runAll(signedInDuties, "signed-in");
+}
+
+export function runUnloadDuties(): void {
+  runAll(unloadDuties, "unload");
+}

@@ -1,0 +1,61 @@
+import { createContext, useContext } from "react";
+import { gatewayConnection } from "../../platform/gateway/client";
+import {
+  context as contextApi,
+  entities as entitiesApi,
+  type Entity,
+  type Project,
+} from "../entities";
+import { mcpManager } from "../connectors";
+import { useLocalData } from "../library";
+import type { ChatStore } from "./chat-store";
+import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
+import { useChatStore } from "./use-chat-store";
+
+export type EntityOption = Entity;
+export type ProjectOption = Project;
+
+/** Everything the chat views reach outside themselves; tests hand in their own. */
+export interface ChatServices {
+  store: ChatStore;
+  engine: TurnEngine;
+  listEntities(): Promise<EntityOption[]>;
+  listProjects(entityId: string): Promise<ProjectOption[]>;
+  contextPreview(entityId: string | null, projectId: string | null): Promise<ContextPreview>;
+}
+
+function contextPreview(
+  entityId: string | null,
+  projectId: string | null,
+): Promise<ContextPreview> {
+  return contextApi.preview({
+    entityId: entityId ?? undefined,
+    projectId: projectId ?? undefined,
+  });
+}
+
+export const turnEngine = createTurnEngine({
+  store: useChatStore,
+  fetch: (input, init) => fetch(input, init),
+  connection: () => {
+    const { baseUrl, apiKey } = gatewayConnection();
+    return { gatewayUrl: baseUrl, apiKey: apiKey ?? "" };
+  },
+  tools: () => mcpManager,
+  skills: () => useLocalData.getState().skills,
+  contextPreview,
+});
+
+export const appChatServices: ChatServices = {
+  store: useChatStore,
+  engine: turnEngine,
+  listEntities: () => entitiesApi.list({ perPage: 100 }),
+  listProjects: (id) => entitiesApi.projects(id),
+  contextPreview,
+};
+
+export const ChatServicesContext = createContext<ChatServices>(appChatServices);
+
+export function useChatServices(): ChatServices {
+  return useContext(ChatServicesContext);
+}

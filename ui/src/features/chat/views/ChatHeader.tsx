@@ -1,0 +1,85 @@
+import { ChevronUp } from "lucide-react";
+import { useState } from "react";
+import { useStore } from "zustand";
+import { Badge, Button } from "../../../components";
+import { ContextPicker, contextLabel, useContextLists } from "./ContextPicker";
+import { ModelPicker } from "./ModelPicker";
+import { modelLabel } from "../models";
+import { useChatServices } from "../services";
+
+export function ChatHeader({
+  onPreview,
+  previewLoading,
+}: {
+  onPreview(): void;
+  previewLoading: boolean;
+}) {
+  const { store } = useChatServices();
+  const activeSkillId = useStore(store, (s) => s.activeSkillId);
+  const hasDocument = useStore(store, (s) => Boolean(s.documentContext));
+  const activeEntityId = useStore(store, (s) => s.activeEntityId);
+  const activeProjectId = useStore(store, (s) => s.activeProjectId);
+  const currentModel = useStore(store, (s) => s.currentModel);
+  const count = useStore(store, (s) => s.messages.length);
+  const { entities, projects } = useContextLists();
+  const [contextOpen, setContextOpen] = useState(false);
+  const [modelOpen, setModelOpen] = useState(false);
+  const { setDocumentContext, newConversation, clearMessages } = store.getState();
+
+  return (
+    <div className="zl-chat-header">
+      {activeSkillId && <Badge variant="accent">Skill</Badge>}
+      {hasDocument && <Badge variant="info">Doc loaded</Badge>}
+      <div className="zl-chat-anchor">
+        <button
+          type="button"
+          className="zl-chat-chip"
+          title="Bind chat to an entity / project so its context loads into every message"
+          aria-expanded={contextOpen}
+          onClick={() => setContextOpen((o) => !o)}
+        >
+          {contextLabel(entities, projects, activeEntityId, activeProjectId)}
+          <ChevronUp size={12} aria-hidden="true" />
+        </button>
+        {contextOpen && (
+          <ContextPicker
+            entities={entities}
+            projects={projects}
+            previewLoading={previewLoading}
+            onClose={() => setContextOpen(false)}
+            onPreview={() => {
+              setContextOpen(false);
+              onPreview();
+            }}
+          />
+        )}
+      </div>
+      <div className="zl-chat-anchor">
+        <button
+          type="button"
+          className="zl-chat-chip"
+          aria-label={`Model: ${modelLabel(currentModel)}`}
+          aria-expanded={modelOpen}
+          onClick={() => setModelOpen((o) => !o)}
+        >
+          {modelLabel(currentModel)}
+          <ChevronUp size={12} aria-hidden="true" />
+        </button>
+        {modelOpen && <ModelPicker onClose={() => setModelOpen(false)} />}
+      </div>
+      <span className="zl-chat-gap" />
+      {hasDocument && (
+        <Button variant="ghost" size="sm" onClick={() => setDocumentContext(null)}>
+          Remove doc
+        </Button>
+      )}
+      <Button variant="ghost" size="sm" onClick={newConversation}>
+        New Chat
+      </Button>
+      <Button variant="ghost" size="sm" onClick={clearMessages}>
+        Clear
+      </Button>
+      <span className="zl-chat-count">{count} msg</span>
+    </div>
+  );
+}

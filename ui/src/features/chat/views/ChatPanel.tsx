@@ -1,0 +1,142 @@
+import { useEffect, useRef, useState, type DragEvent } from "react";
+import type { ChatStore } from "../chat-store";
+import { ChatHeader } from "./ChatHeader";
+import { Composer } from "./Composer";
+import { ContextPreviewDialog } from "./ContextPreviewDialog";
+import { MessageItem } from "./MessageItem";
+import { usePanelHeight } from "./ResizeStrip";
+import { loadDocument } from "../document-loader";
+import { useChatServices } from "../services";
+import type { ContextPreview } from "../turn-engine";
+import type { Message } from "../types";
+import "./chat.css";
+
+/**
+ * The store's messages, redrawn at most once per frame while a reply grows:
+ * pieces arrive faster than the screen refreshes, and drawing each one would
+ * only be thrown away. Added or removed messages show at once.
+ */
+function useMessagesPerFrame(store: ChatStore): Message[] {
+  const [messages, setMessages] = useState(() => store.getState().messages);
+  useEffect(() => {
+    let frame = 0;
+    const flush = () => {
+      frame = 0;
+      setMessages(store.getState().messages);
+    };
+    const unsubscribe = store.subscribe((state, previous) => {
+      if (state.messages === previous.messages) return;
+      if (state.messages.length !== previous.messages.length) {
+        cancelAnimationFrame(frame);
+        flush();
+      } else if (!frame) {
+        frame = requestAnimationFrame(flush);
+      }
+    });
+    flush();
+    return () => {
+      unsubscribe();
+      cancelAnimationFrame(frame);
+    };
+  }, [store]);
+  return messages;
+}
+
+function MessageList() {
+  const { store } = useChatServices();
+  const messages = useMessagesPerFrame(store);
+  const list = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const node = list.current;
+    node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
+  }, [messages]);
+  return (
+    <div ref={list} className="zl-chat-list" role="log" aria-label="Conversation" tabIndex={0}>
+      {messages.length === 0 ? (
+        <p className="zl-chat-empty">Start a conversation or drag a document here...</p>
+      ) : (
+        messages.map((m) => (
+          <div key={m.id} className="zl-chat-enter">
+            <MessageItem message={m} />
+          </div>
+        ))
+      )}
+    </div>
+  );
+}
+
+function normalizePreview(data: Partial<ContextPreview> | null | undefined): ContextPreview {
+  return {
+    markdown: typeof data?.markdown === "string" ? data.markdown : "",
+    hasInstitutional: data?.hasInstitutional === true,
+    hasEntity: data?.hasEntity === true,
+    hasProject: data?.hasProject === true,
+  };
+}
+
+/** The one chat, under the tab area on every tab. */
+export function ChatPanel() {
+  const services = useChatServices();
+  const { store } = services;
+  const [dragging, setDragging] = useState(false);
+  const [preview, setPreview] = useState<ContextPreview | null>(null);
+  const [previewLoading, setPreviewLoading] = useState(false);
+  const { height, strip } = usePanelHeight();
+
+  const attach = (file: File) => {
+    loadDocument(file, store).catch((error: unknown) =>
+      console.error("[ChatPanel] reading the file failed:", error),
+    );
+  };
+
+  const openPreview = async () => {
+    const { activeEntityId, activeProjectId } = store.getState();
+    setPreviewLoading(true);
+    try {
+      setPreview(normalizePreview(await services.contextPreview(activeEntityId, activeProjectId)));
+    } catch (error) {
+      const message = error instanceof Error ? error.message : String(error);
+      setPreview({
+        markdown: `Error: ${message}`,
+        hasInstitutional: false,
+        hasEntity: false,
+        hasProject: false,
+      });
+    } finally {
+      setPreviewLoading(false);
+    }
+  };
+
+  const dragProps = {
+    onDragOver: (e: DragEvent) => {
+      if (!e.dataTransfer.types.includes("Files")) return;
+      e.preventDefault();
+      setDragging(true);
+    },
+    onDragLeave: (e: DragEvent) => {
+      if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setDragging(false);
+    },
+    onDrop: (e: DragEvent) => {
+      e.preventDefault();
+      setDragging(false);
+      const file = e.dataTransfer.files[0];
+      if (file) attach(file);
+    },
+  };
+
+  return (
+    <section
+      className={`zl-chat${dragging ? " zl-chat-dragging" : ""}`}
+      style={{ height }}
+      aria-label="Chat"
+      {...dragProps}
+    >
+      {strip}
+      <ChatHeader onPreview={() => void openPreview()} previewLoading={previewLoading} />
+      <MessageList />
+      <Composer onAttach={attach} />
+      {dragging && <div className="zl-chat-drop">Drop file to add as chat context</div>}
+      <ContextPreviewDialog preview={preview} onClose={() => setPreview(null)} />
+    </section>
+  );
+}

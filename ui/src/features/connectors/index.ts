@@ -1,0 +1,36 @@
+// The connectors: MCP servers behind the library's tools, with their views,
+// started at sign-in and stopped when the document goes away.
+import { Plug } from "lucide-react";
+import { registerFeature } from "../../app/registry";
+import { initLibraryStore, useLocalData } from "../library";
+import { followToolIds } from "./follow-tool-ids";
+import { mcpManager } from "./mcp-manager";
+import { startConnectedServers, stopAllServers } from "./startup";
+import { ConnectorNavList } from "./views/ConnectorNavList";
+import { ConnectorsView } from "./views/ConnectorsView";
+import "./views/connectors.css";
+
+export { mcpManager } from "./mcp-manager";
+export { followToolIds } from "./follow-tool-ids";
+
+export function register(): void {
+  followToolIds();
+  registerFeature({
+    nav: [{ label: "Connectors", icon: Plug, section: ConnectorNavList }],
+    views: { tools: ConnectorsView },
+    homeCards: [
+      {
+        title: "Connect tools",
+        description: "Slack, Notion, Drive...",
+        type: "tools",
+        tabTitle: "Tools",
+      },
+    ],
+    onSignedIn: () => {
+      initLibraryStore();
+      // The cached list as it is now, before the library's hydrate has answered.
+      startConnectedServers(mcpManager, useLocalData.getState().tools);
+    },
+    onUnload: () => stopAllServers(mcpManager),
+  });
+}

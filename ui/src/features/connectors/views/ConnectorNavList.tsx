@@ -1,0 +1,75 @@
+import { Plus, X } from "lucide-react";
+import { useState } from "react";
+import { useTabsStore } from "../../../app/tabs-store";
+import { useLocalData } from "../../library";
+import { mcpManager } from "../mcp-manager";
+import type { ServerStatus } from "../mcp-client";
+import { AddConnectorDialog } from "./AddConnectorDialog";
+import { LetterTile } from "./LetterTile";
+import { removeConnector } from "../remove-connector";
+
+const DOT_CLASS: Record<ServerStatus, string> = {
+  ready: "zl-conn-dot-ready",
+  starting: "zl-conn-dot-starting",
+  error: "zl-conn-dot-error",
+  stopped: "zl-conn-dot-stopped",
+};
+
+/** The navigation's "Connectors" section. Status dots show the state when the list was drawn. */
+export function ConnectorNavList({ filter }: { filter: string }) {
+  const tools = useLocalData((s) => s.tools);
+  const addTab = useTabsStore((s) => s.addTab);
+  const [adding, setAdding] = useState(false);
+  const needle = filter.toLowerCase();
+  const shown = tools.filter((t) => t.name.toLowerCase().includes(needle));
+
+  return (
+    <div className="zl-conn-nav">
+      {shown.length === 0 && !filter && (
+        <p className="zl-conn-nav-empty">No connectors configured</p>
+      )}
+      {shown.map((tool) => {
+        const status = tool.connected ? mcpManager.getServerStatus(tool.id) : null;
+        return (
+          <div key={tool.id} className="zl-conn-nav-row">
+            <button
+              type="button"
+              className="zl-conn-nav-open"
+              onClick={() =>
+                addTab({
+                  type: "tools",
+                  title: tool.name,
+                  closable: true,
+                  data: { toolId: tool.id },
+                })
+              }
+            >
+              <LetterTile letter={tool.letter} color={tool.color} size="sm" />
+              <span className="zl-conn-nav-name">{tool.name}</span>
+              {status && (
+                <span
+                  className={`zl-conn-dot ${DOT_CLASS[status]}`}
+                  title={status}
+                  data-status={status}
+                />
+              )}
+            </button>
+            <button
+              type="button"
+              className="zl-conn-nav-remove"
+              title="Remove"
+              aria-label={`Remove ${tool.name}`}
+              onClick={() => void removeConnector(tool.id)}
+            >
+              <X size={12} aria-hidden="true" />
+            </button>
+          </div>
+        );
+      })}
+      <button type="button" className="zl-conn-nav-add" onClick={() => setAdding(true)}>
+        <Plus size={12} aria-hidden="true" /> Add connector
+      </button>
+      <AddConnectorDialog open={adding} onClose={() => setAdding(false)} variant="list" />
+    </div>
+  );
+}

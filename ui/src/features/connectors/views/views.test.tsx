@@ -1,0 +1,255 @@
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useTabsStore } from "../../../app/tabs-store";
+import { useLocalData, type Tool } from "../../library";
+import { readConnection, writeConnection } from "../connection-store";
+import { mcpManager, type TestConnectionResult } from "../mcp-manager";
+import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
+import { ConnectorNavList } from "./ConnectorNavList";
+import { ConnectorsView } from "./ConnectorsView";
+
+const tool = (id: string, name: string, extra: Partial<Tool> = {}): Tool => ({
+  id,
+  name,
+  toolType: "mcp_stdio",
+  color: "#6B7280",
+  letter: name.charAt(0),
+  connected: true,
+  createdAt: "2026-01-01T00:00:00.000Z",
+  ...extra,
+});
+
+const tab = (data?: Record<string, unknown>) => ({
+  id: "tab-x",
+  type: "tools",
+  title: "Connectors",
+  closable: true,
+  data,
+});
+
+function mockTest(result: TestConnectionResult) {
+  return vi.spyOn(mcpManager, "testConnection").mockResolvedValue(result);
+}
+
+beforeEach(() => {
+  window.localStorage.clear();
+  window.sessionStorage.clear();
+  // No Gateway in these tests: creates and deletes fail quietly in the background.
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  vi.spyOn(globalThis, "fetch").mockRejectedValue(new Error("offline"));
+});
+
+afterEach(() => {
+  cleanup();
+  useLocalData.setState({ skills: [], assistants: [], automations: [], tools: [] });
+  vi.restoreAllMocks();
+});
+
+describe("Add connector dialog", () => {
+  it("stores a trimmed name with its letter and colour, and the connection with the key kept secret", async () => {
+    const user = userEvent.setup();
+    render(<ConnectorNavList filter="" />);
+    expect(screen.getByText("No connectors configured")).toBeTruthy();
+
+    await user.click(screen.getByRole("button", { name: /Add connector/ }));
+    const dialog = screen.getByRole("dialog", { name: "Add MCP Connector" });
+    const connect = within(dialog).getByRole("button", { name: "Connect" });
+    await user.type(within(dialog).getByLabelText("Connector Name"), "   slack bot ");
+    expect(connect).toHaveProperty("disabled", true); // no URL yet
+    await user.selectOptions(within(dialog).getByLabelText("Type"), "slack");
+    await user.type(within(dialog).getByLabelText("MCP Server URL"), " node slack.js ");
+    await user.type(within(dialog).getByLabelText("API Key / Token (optional)"), "xoxb-123456789");
+    await user.click(connect);
+
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const [added] = useLocalData.getState().tools;
+    expect(added).toMatchObject({
+      name: "slack bot",
+      letter: "S",
+      toolType: "slack",
+      color: "#E01E5A",
+      connected: true,
+    });
+    await expect(readConnection(added.id)).resolves.toEqual({
+      name: "slack bot",
+      type: "slack",
+      serverUrl: "node slack.js",
+      apiKey: "xoxb-123456789",
+    });
+    expect(JSON.stringify({ ...window.localStorage })).not.toContain("xoxb-123456789");
+  });
+});
+
+describe("connector list", () => {
+  it("opens a tab for the clicked connector, and that tab shows it selected", async () => {
+    const user = userEvent.setup();
+    useLocalData.setState({ tools: [tool("a", "Alpha"), tool("b", "Beta"), tool("c", "Gamma")] });
+    render(<ConnectorNavList filter="" />);
+    await user.click(screen.getByRole("button", { name: /^Gamma/ }));
+    const opened = useTabsStore.getState().tabs.at(-1)!;
+    expect(opened).toMatchObject({
+      type: "tools",
+      title: "Gamma",
+      closable: true,
+      data: { toolId: "c" },
+    });
+
+    cleanup();
+    render(<ConnectorsView tab={opened} />);
+    expect(screen.getByRole("heading", { name: "Gamma" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: /Gamma/, pressed: true })).toBeTruthy();
+  });
+});
+
+describe("Connectors view", () => {
+  it.each([
+    { apiKey: "sk-abcdefgh1234", shown: "****************...1234" },
+    { apiKey: "", shown: null },
+  ])("shows the key $apiKey masked (or not at all)", async ({ apiKey, shown }) => {
+    useLocalData.setState({ tools: [tool("t", "Files")] });
+    await writeConnection("t", { serverUrl: "node fs.js", apiKey });
+    render(<ConnectorsView tab={tab()} />);
+    await screen.findByText("Connection Details");
+    expect(screen.getByText("Type: MCP STDIO")).toBeTruthy();
+    if (shown) expect(screen.getByText(shown)).toBeTruthy();
+    else expect(screen.queryByText("API Key")).toBeNull();
+  });
+
+  it.each([
+    {
+      name: "success",
+      result: { success: true, tools: [{ name: "read" }, { name: "write" }], serverInfo: null },
+      text: "Connected — 2 tools found",
+      tools: ["read", "write"],
+    },
+    {
+      name: "success without tools",
+      result: { success: true, tools: [], serverInfo: null },
+      text: "Connected — 0 tools found",
+      tools: [],
+    },
+    {
+      name: "failure",
+      result: { success: false, tools: [], error: "Process exited" },
+      text: "Process exited",
+      tools: ["old"],
+    },
+  ])("tests the connection: $name", async ({ result, text, tools }) => {
+    const user = userEvent.setup();
+    useLocalData.setState({ tools: [tool("t", "Files")] });
+    await writeConnection("t", {
+      serverUrl: "node fs.js",
+      envVars: { ROOT: "/tmp" },
+      mcpTools: ["old"],
+    });
+    const spy = mockTest(result as TestConnectionResult);
+    render(<ConnectorsView tab={tab()} />);
+    await user.click(await screen.findByRole("button", { name: "Test Connection" }));
+
+    expect((await screen.findByRole("status")).textContent).toBe(text);
+    expect(spy).toHaveBeenCalledWith({
+      command: "node fs.js",
+      envVars: { ROOT: "/tmp" },
+      type: "mcp_stdio",
+    });
+    expect((await readConnection("t"))?.mcpTools).toEqual(tools);
+  });
+
+  it("cannot test without a server URL, and selects the next connector after removal", async () => {
+    const user = userEvent.setup();
+    useLocalData.setState({ tools: [tool("a", "Alpha"), tool("b", "Beta")] });
+    render(<ConnectorsView tab={tab({ toolId: "a" })} />);
+    expect(screen.getByRole("button", { name: "Test Connection" })).toHaveProperty(
+      "disabled",
+      true,
+    );
+    await user.click(screen.getByRole("button", { name: "Remove" }));
+    expect(screen.getByRole("heading", { name: "Beta" })).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: "Remove" }));
+    expect(screen.getByText("No connectors configured")).toBeTruthy();
+  });
+
+  it("removing a connector stops its server and forgets its record and key", async () => {
+    const user = userEvent.setup();
+    const stop = vi.spyOn(mcpManager, "stopServer").mockResolvedValue();
+    await writeConnection("a", { serverUrl: "node s.js", apiKey: "sk-gone" });
+    useLocalData.setState({ tools: [tool("a", "Alpha")] });
+    render(<ConnectorsView tab={tab({ toolId: "a" })} />);
+    await user.click(screen.getByRole("button", { name: "Remove" }));
+    expect(stop).toHaveBeenCalledWith("a");
+    await waitFor(async () => expect(await readConnection("a")).toBeNull());
+    expect(window.sessionStorage.getItem("zenlark_secret:zenlark_conn_a")).toBeNull();
+  });
+});
+
+describe("connector dialog", () => {
+  const entry: CatalogueEntry = {
+    id: "github",
+    name: "GitHub",
+    desc: "Repositories and issues.",
+    url: "npx -y @modelcontextprotocol/server-github",
+    type: "mcp_stdio",
+    category: "Development",
+    envVars: [
+      {
+        name: "GITHUB_TOKEN",
+        label: "GitHub Token",
+        required: true,
+        secret: true,
+        hint: "Personal access token",
+      },
+      { name: "GITHUB_HOST", label: "Host" },
+    ],
+  };
+
+  it.each([
+    { tools: [{ name: "search" }], message: "Connected to github. Found 1 tool: search" },
+    { tools: [], message: "Connected to github. Found 0 tools" },
+    {
+      tools: [{ name: "search" }, { name: "get_issue" }],
+      message: "Connected to github. Found 2 tools: search, get_issue",
+    },
+  ])("reports $message and saves what was entered", async ({ tools, message }) => {
+    const user = userEvent.setup();
+    const spy = mockTest({ success: true, tools, serverInfo: { name: "github", version: "1" } });
+    const onSave = vi.fn();
+    const onClose = vi.fn();
+    render(<ConnectorDialog entry={entry} open onSave={onSave} onClose={onClose} />);
+    const testButton = screen.getByRole("button", { name: "Test Connection" });
+    expect(testButton).toHaveProperty("disabled", true); // the token is required
+    await user.type(screen.getByLabelText("GitHub Token *"), "ghp_1");
+    await user.click(testButton);
+
+    expect(await screen.findByText(message)).toBeTruthy();
+    expect(screen.getByText("Connection successful")).toBeTruthy();
+    expect(spy).toHaveBeenCalledWith({
+      command: entry.url,
+      envVars: { GITHUB_TOKEN: "ghp_1" },
+      type: "mcp_stdio",
+    });
+    await user.click(screen.getByRole("button", { name: "Save Connector" }));
+    expect(onSave).toHaveBeenCalledWith(entry, {
+      serverUrl: entry.url,
+      envVars: { GITHUB_TOKEN: "ghp_1" },
+      discoveredTools: tools.map((t) => t.name),
+    });
+  });
+
+  it("goes back to Configure after a failure with everything entered kept", async () => {
+    const user = userEvent.setup();
+    mockTest({ success: false, tools: [], error: "MCP error -32000: bad token" });
+    render(
+      <ConnectorDialog entry={{ ...entry, envVars: [] }} open onSave={vi.fn()} onClose={vi.fn()} />,
+    );
+    expect(screen.getByText(/requires no additional configuration/)).toBeTruthy();
+    const command = screen.getByLabelText("Server Command");
+    await user.clear(command);
+    await user.type(command, "node gh.js");
+    await user.click(screen.getByRole("button", { name: "Test Connection" }));
+    expect(await screen.findByText("MCP error -32000: bad token")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Connection failed" })).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: "Back to Configure" }));
+    expect(screen.getByLabelText("Server Command")).toHaveProperty("value", "node gh.js");
+  });
+});

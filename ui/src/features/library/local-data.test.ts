@@ -1,0 +1,504 @@
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { setGatewayConnection } from "../../platform/gateway/client";
+import { useTabsStore } from "../../app/tabs-store";
+import {
+  clockFromCron,
+  createLibraryStore,
+  onIdReplaced,
+  restoreWebhookSecrets,
+  skillSlug,
+  type Assistant,
+  type Automation,
+} from "./local-data";
+import { startRoutedGateway, type Route } from "../../platform/testing/routed-gateway";
+
+let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
+let warn: MockInstance<typeof console.warn>;
+
+async function withGateway(routes: Record<string, Route>) {
+  gateway = await startRoutedGateway(routes);
+  setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
+}
+
+const stored = (key: string) => JSON.parse(window.localStorage.getItem(key) ?? "null");
+
+beforeEach(() => {
+  window.localStorage.clear();
+  window.sessionStorage.clear();
+  warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+
+afterEach(async () => {
+  await gateway?.close();
+  vi.restoreAllMocks();
+});
+
+const assistantFields = {
+  name: "Triage",
+  description: "",
+  systemPrompt: "Sort mail",
+  status: "active",
+} satisfies Partial<Assistant>;
+
+const automationFields: Omit<Automation, "id" | "createdAt"> = {
+  name: "Digest",
+  description: "",
+  systemPrompt: "Summarise",
+  scheduleCron: "0 9 * * *",
+  scheduleHour: "09",
+  scheduleMinute: "00",
+  schedulePeriod: "AM",
+  frequency: "every-day",
+  channels: [],
+  tools: [],
+  status: "active",
+  runCount: 0,
+};
+
+describe("library cache", () => {
+  it("starts empty and unhydrated without keys, and reads unparsable keys as empty lists", () => {
+    window.localStorage.setItem("zenlark_skills", "{oops");
+    window.localStorage.setItem("zenlark_tools", '{"not":"a list"}');
+    const state = createLibraryStore().getState();
+    expect([
+      state.skills,
+      state.assistants,
+      state.automations,
+      state.tools,
+      state.hydrated,
+    ]).toEqual([[], [], [], [], false]);
+  });
+});
+
+describe("hydrate", () => {
+  it("maps every kind of Gateway record, writes the keys and publishes once", async () => {
+    await withGateway({
+      "GET /skills": {
+        data: [
+          {
+            id: "s1",
+            name: "Brief",
+            description: null,
+            category: "ops",
+            created_at: "2026-01-01T00:00:00.000Z",
+          },
+          { id: "s2", name: "Broken detail", created_at: "2026-01-02T00:00:00.000Z" },
+        ],
+      },
+      "GET /skills/s1": {
+        data: { latestVersion: { system_prompt: "Be brief", model_tier: "premium" } },
+      },
+      "GET /skills/s2": { status: 500 },
+      "GET /assistants": {
+        data: [
+          {
+            id: "a1",
+            name: "Inbox",
+            status: "error",
+            trigger_type: "webhook",
+            trigger_config: '{"secret":"whsec"}',
+            tools: "not json",
+            last_run_at: "",
+            created_at: "2026-01-03T00:00:00.000Z",
+          },
+        ],
+      },
+      "GET /automations": {
+        data: [
+          {
+            id: "m1",
+            name: "Midnight",
+            status: "active",
+            schedule_cron: "5 0 * * *",
+            tools: '["t1"]',
+          },
+          { id: "m2", name: "No cron", status: "paused", schedule_cron: null },
+        ],
+      },
+      "GET /tools": {
+        data: [{ id: "t1", name: "files", tool_type: "mcp_stdio", status: "connected" }],
+      },
+    });
+    const store = createLibraryStore();
+    const changes = vi.fn();
+    store.subscribe(changes);
+    await store.getState().hydrate();
+
+    const s = store.getState();
+    expect(changes).toHaveBeenCalledTimes(1);
+    expect(s.hydrated).toBe(true);
+    expect(s.skills).toEqual([
+      {
+        id: "s1",
+        name: "Brief",
+        description: "",
+        category: "ops",
+        systemPrompt: "Be brief",
+        tier: "premium",
+        createdAt: "2026-01-01T00:00:00.000Z",
+      },
+      {
+        id: "s2",
+        name: "Broken detail",
+        description: "",
+        category: "",
+        systemPrompt: "",
+        tier: "standard",
+        createdAt: "2026-01-02T00:00:00.000Z",
+      },
+    ]);
+    expect(s.assistants[0]).toMatchObject({
+      status: "paused",
+      trigger: "webhook",
+      selectedTools: [],
+      runCount: 0,
+    });
+    expect(s.assistants[0].triggerConfig).toEqual({ secret: "whsec" });
+    expect(s.assistants[0]).not.toHaveProperty("lastRunAt");
+    expect(
+      s.automations.map((a) => [
+        a.scheduleHour,
+        a.scheduleMinute,
+        a.schedulePeriod,
+        a.scheduleCron,
+      ]),
+    ).toEqual([
+      ["12", "05", "AM", "5 0 * * *"],
+      ["10", "00", "AM", undefined],
+    ]);
+    expect(s.automations[0]).toMatchObject({ tools: ["t1"], frequency: "every-day", channels: [] });
+    expect(s.tools).toEqual([
+      {
+        id: "t1",
+        name: "files",
+        toolType: "mcp_stdio",
+        color: "#0f6e56",
+        letter: "F",
+        connected: true,
+        createdAt: expect.any(String),
+      },
+    ]);
+    expect(stored("zenlark_tools")).toEqual(s.tools);
+    expect(stored("zenlark_skills")).toEqual(s.skills);
+    // The webhook secret is held in the state but never in the cached text.
+    expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("whsec");
+  });
+
+  it.each([
+    {
+      name: "the Gateway cannot be reached",
+      routes: null,
+      expectTools: ["cached"],
+      warns: true,
+    },
+    {
+      name: "a reply is not a list",
+      routes: {
+        "GET /skills": { data: [] },
+        "GET /assistants": { data: {} },
+        "GET /automations": { data: [] },
+        "GET /tools": { data: [] },
+      },
+      expectTools: ["cached"],
+      warns: true,
+    },
+    {
+      name: "a tool record has no name",
+      routes: { "GET /tools": { data: [{ id: "t" }] } },
+      expectTools: ["cached"],
+      warns: true,
+    },
+    {
+      name: "only GET /tools fails",
+      routes: {
+        "GET /skills": { data: [] },
+        "GET /assistants": { data: [] },
+        "GET /automations": { data: [{ id: "m", name: "New" }] },
+        "GET /tools": { status: 503 },
+      },
+      expectTools: [],
+      warns: false,
+    },
+  ])("when $name", async ({ routes, expectTools, warns }) => {
+    window.localStorage.setItem(
+      "zenlark_tools",
+      JSON.stringify([
+        {
+          id: "c1",
+          name: "cached",
+          toolType: "custom",
+          color: "#000",
+          letter: "C",
+          connected: true,
+          createdAt: "x",
+        },
+      ]),
+    );
+    if (routes) await withGateway(routes as Record<string, Route>);
+    else setGatewayConnection({ baseUrl: "http://127.0.0.1:9", apiKey: "k" });
+    const store = createLibraryStore();
+    await store.getState().hydrate();
+
+    expect(store.getState().hydrated).toBe(true);
+    expect(store.getState().tools.map((t) => t.name)).toEqual(expectTools);
+    expect(stored("zenlark_tools").map((t: { name: string }) => t.name)).toEqual(expectTools);
+    const hydrateWarnings = warn.mock.calls.filter(
+      (c) => c[0] === "[localData] hydrate failed, keeping offline cache:",
+    );
+    expect(hydrateWarnings.length).toBe(warns ? 1 : 0);
+  });
+});
+
+describe("optimistic changes", () => {
+  it("creates a tool with a temporary id, then takes the Gateway's id and announces it", async () => {
+    await withGateway({
+      "POST /tools": { data: { id: "gw-tool", created_at: "2026-02-02T00:00:00.000Z" } },
+    });
+    const replaced: [string, string, string][] = [];
+    const stop = onIdReplaced((...ids) => replaced.push(ids));
+    const store = createLibraryStore();
+    const tool = store.getState().addTool({
+      name: "Files",
+      toolType: "mcp_stdio",
+      color: "#6B7280",
+      letter: "F",
+      connected: true,
+    });
+
+    expect(tool.id).toMatch(
+      /^tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
+    expect(stored("zenlark_tools")[0].id).toBe(tool.id);
+    await vi.waitFor(() => expect(store.getState().tools[0].id).toBe("gw-tool"));
+    expect(gateway.requests[0].body).toEqual({
+      name: "Files",
+      toolType: "mcp_stdio",
+      config: {},
+      permissions: {},
+    });
+    expect(stored("zenlark_tools")[0].id).toBe("gw-tool");
+    expect(replaced).toEqual([["tools", tool.id, "gw-tool"]]);
+    stop();
+  });
+
+  it("an assistant created from an editor tab keeps that tab and its webhook secret on the new id", async () => {
+    await withGateway({ "POST /assistants": { data: { id: "gw-a" } } });
+    const store = createLibraryStore();
+    const created = store.getState().addAssistant({
+      ...assistantFields,
+      trigger: "webhook",
+      triggerConfig: { secret: "s3cret" },
+    });
+    const tabId = useTabsStore.getState().addTab({
+      type: "assistant",
+      title: "Triage",
+      closable: true,
+      data: { assistantId: created.id },
+    });
+
+    expect(created).toMatchObject({ selectedTools: [], runCount: 0 });
+    expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("s3cret");
+    await vi.waitFor(() => expect(store.getState().assistants[0].id).toBe("gw-a"));
+    expect(store.getState().assistants[0].createdAt).toBe(created.createdAt);
+    expect(useTabsStore.getState().tabs.find((t) => t.id === tabId)?.data).toEqual({
+      assistantId: "gw-a",
+    });
+    expect(gateway.requests[0].body).toEqual({
+      name: "Triage",
+      description: "",
+      systemPrompt: "Sort mail",
+      tools: [],
+      skills: [],
+      modelPreference: null,
+      triggerType: "webhook",
+      triggerConfig: { secret: "s3cret" },
+    });
+    await vi.waitFor(() =>
+      expect(window.sessionStorage.getItem("zenlark_secret:zenlark_webhook_secret_gw-a")).toBe(
+        "s3cret",
+      ),
+    );
+  });
+
+  it("keeps a record whose create fails under its temporary id, and sends nothing for its edits and removal", async () => {
+    await withGateway({ "POST /automations": { status: 422, body: '{"error":"bad cron"}' } });
+    const store = createLibraryStore();
+    const automation = store.getState().addAutomation(automationFields);
+    await vi.waitFor(() =>
+      expect(warn).toHaveBeenCalledWith("[localData] automation create failed:", expect.anything()),
+    );
+    expect(String(warn.mock.calls[0][1])).toContain("API Error 422");
+
+    store.getState().updateAutomation(automation.id, { name: "Renamed", status: "paused" });
+    expect(store.getState().automations[0]).toMatchObject({
+      id: automation.id,
+      name: "Renamed",
+      status: "paused",
+    });
+    store.getState().removeAutomation(automation.id);
+    expect(stored("zenlark_automations")).toEqual([]);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(gateway.writes()).toEqual([`POST /automations`]);
+    expect(gateway.requests[0].body).toMatchObject({
+      skills: [],
+      modelPreference: null,
+      scheduleCron: "0 9 * * *",
+      scheduleTimezone: "UTC",
+    });
+  });
+
+  it("sends exactly the requests and bodies an update calls for", async () => {
+    window.localStorage.setItem(
+      "zenlark_skills",
+      JSON.stringify([
+        {
+          id: "s1",
+          name: "A",
+          description: "",
+          category: "",
+          systemPrompt: "",
+          tier: "standard",
+          createdAt: "x",
+        },
+      ]),
+    );
+    window.localStorage.setItem(
+      "zenlark_assistants",
+      JSON.stringify([
+        {
+          ...assistantFields,
+          id: "a1",
+          trigger: "manual",
+          triggerConfig: {},
+          selectedTools: [],
+          runCount: 0,
+          createdAt: "x",
+        },
+      ]),
+    );
+    await withGateway({
+      "PUT /skills/s1": { data: {} },
+      "POST /skills/s1/versions": { data: {} },
+      "POST /assistants/a1/pause": { data: {} },
+      "PUT /assistants/a1": { data: {} },
+    });
+    const store = createLibraryStore();
+    store.getState().updateSkill("s1", {
+      name: "",
+      category: "ops",
+      systemPrompt: "New prompt",
+      tier: "premium",
+    });
+    store.getState().updateAssistant("a1", {
+      status: "paused",
+      selectedTools: ["t1"],
+      trigger: "email",
+      runCount: 3,
+    });
+    store.getState().updateAssistant("a1", { runCount: 4, lastRunStatus: "success" }); // local-only fields: nothing sent
+    await vi.waitFor(() => expect(gateway.requests).toHaveLength(4));
+    await new Promise((r) => setTimeout(r, 50));
+
+    const byPath = Object.fromEntries(
+      gateway.requests.map((r) => [`${r.method} ${r.path}`, r.body]),
+    );
+    expect(byPath).toEqual({
+      "PUT /skills/s1": { category: "ops" },
+      "POST /skills/s1/versions": { systemPrompt: "New prompt" },
+      "POST /assistants/a1/pause": undefined,
+      "PUT /assistants/a1": { tools: ["t1"], triggerType: "email" },
+    });
+    expect(store.getState().assistants[0].runCount).toBe(4);
+  });
+
+  it("removes locally even when the delete fails, and says so", async () => {
+    window.localStorage.setItem(
+      "zenlark_tools",
+      JSON.stringify([
+        {
+          id: "t1",
+          name: "x",
+          toolType: "custom",
+          color: "#000",
+          letter: "X",
+          connected: true,
+          createdAt: "x",
+        },
+      ]),
+    );
+    await withGateway({ "DELETE /tools/t1": { status: 500 } });
+    const store = createLibraryStore();
+    store.getState().removeTool("t1");
+    expect(stored("zenlark_tools")).toEqual([]);
+    await vi.waitFor(() =>
+      expect(warn).toHaveBeenCalledWith("[localData] tool delete failed:", expect.anything()),
+    );
+  });
+});
+
+describe("webhook secrets", () => {
+  const cached = (triggerConfig: Record<string, unknown>) => ({
+    ...assistantFields,
+    id: "a1",
+    trigger: "webhook",
+    triggerConfig,
+    selectedTools: [],
+    runCount: 0,
+    createdAt: "x",
+  });
+
+  it("moves a secret still in the cached text to protected storage on the next write, and puts it back on load", async () => {
+    window.localStorage.setItem(
+      "zenlark_assistants",
+      JSON.stringify([cached({ secret: "legacy", senderContains: "a" })]),
+    );
+    const store = createLibraryStore();
+    expect(store.getState().assistants[0].triggerConfig.secret).toBe("legacy");
+    expect(window.localStorage.getItem("zenlark_assistants")).toContain("legacy");
+    store.getState().updateAssistant("tmp-x", {}); // any write of the assistants list
+    expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("legacy");
+    await vi.waitFor(() =>
+      expect(window.sessionStorage.getItem("zenlark_secret:zenlark_webhook_secret_a1")).toBe(
+        "legacy",
+      ),
+    );
+
+    const reloaded = createLibraryStore();
+    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({ senderContains: "a" });
+    await restoreWebhookSecrets(reloaded);
+    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({
+      senderContains: "a",
+      secret: "legacy",
+    });
+  });
+});
+
+describe("derived fields", () => {
+  it.each([
+    [
+      "Deal Room Summary",
+      1_700_000_000_000,
+      "deal-room-summary-" + (1_700_000_000_000).toString(36).slice(-4),
+    ],
+    ["Hello, World!", 36 ** 5, "hello-world--0000"],
+    ["  Ünïcode ", 0, "-n-code--0"],
+    ["x".repeat(80), 0, "x".repeat(50) + "-0"],
+  ])("slug of %j", (name, now, slug) => {
+    expect(skillSlug(name, now)).toBe(slug);
+  });
+
+  it.each([
+    ["30 7 * * 1-5", ["07", "30", "AM"]],
+    ["0 16 * * 5", ["04", "00", "PM"]],
+    ["0 0 * * *", ["12", "00", "AM"]],
+    ["15 12 * * *", ["12", "15", "PM"]],
+    ["", ["10", "00", "AM"]],
+    ["0 */2 * * *", ["*/2", "00", ""]],
+  ])("clock of %j", (cron, [hour, minute, period]) => {
+    expect(clockFromCron(cron)).toEqual({
+      scheduleHour: hour,
+      scheduleMinute: minute,
+      schedulePeriod: period,
+    });
+  });
+});

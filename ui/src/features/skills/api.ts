@@ -1,0 +1,23 @@
+import * as v from "valibot";
+import { get, getText, post, postText, resource } from "../../platform/gateway/resource";
+import { GatewayRecord } from "../../platform/gateway/records";
+
+const SkillDetail = v.looseObject({
+  latestVersion: v.optional(
+    v.nullable(
+      v.looseObject({
+        system_prompt: v.optional(v.unknown()),
+        model_tier: v.optional(v.unknown()),
+      }),
+    ),
+  ),
+});
+
+export const skills = {
+  ...resource("/skills", GatewayRecord),
+  get: get("/skills/{id}", SkillDetail),
+  createVersion: post("/skills/{id}/versions", GatewayRecord),
+  publish: post("/skills/{id}/publish", GatewayRecord),
+  importMarkdown: postText("/skills/import", "text/markdown", v.array(GatewayRecord)),
+  exportMarkdown: getText("/skills/export"),
+};

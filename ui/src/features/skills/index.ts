@@ -1,0 +1,23 @@
+// Skills: the view is still to come; the library keeps the records.
+import { Sparkles } from "lucide-react";
+import { registerFeature } from "../../app/registry";
+import { openTab } from "../../app/tabs-store";
+
+const open = () => openTab("skill", "Skills");
+
+export { skills } from "./api";
+
+export function register(): void {
+  registerFeature({
+    nav: [{ label: "Skills", icon: Sparkles, open }],
+    menus: { view: [{ label: "Skills", onSelect: open }] },
+    homeCards: [
+      {
+        title: "Browse skills",
+        description: "Templates & prompts",
+        type: "skill",
+        tabTitle: "Skills",
+      },
+    ],
+  });
+}

@@ -1,0 +1,43 @@
+import * as v from "valibot";
+import { get, put, resource } from "../../platform/gateway/resource";
+import { GatewayRecord } from "../../platform/gateway/records";
+
+const text = v.optional(v.string());
+const optionalText = v.optional(v.nullable(v.string()));
+// Flags arrive as booleans, 0/1 or their text, depending on the store behind.
+const flag = v.optional(v.nullable(v.union([v.boolean(), v.number(), v.string()])));
+
+export const Tenant = v.looseObject({
+  id: text,
+  slug: text,
+  name: text,
+  plan: text,
+  custom_domain: optionalText,
+  custom_subdomain: optionalText,
+  custom_domain_verified: flag,
+  saml_enabled: flag,
+  oidc_enabled: flag,
+  oidc_issuer: optionalText,
+  stripe_subscription_id: optionalText,
+  onboarded_at: optionalText,
+});
+export type Tenant = v.InferOutput<typeof Tenant>;
+
+export const tenant = {
+  current: get("/tenants/current", Tenant),
+  update: put("/tenants/current", Tenant),
+  usage: get("/tenants/current/usage", v.array(GatewayRecord)),
+};
+
+export const workspaceProfiles = {
+  ...resource("/workspace-profiles", GatewayRecord),
+  current: get("/workspace-profiles/me/current", GatewayRecord),
+  setCurrent: put(
+    "/workspace-profiles/me/current",
+    GatewayRecord,
+    ({ profileId, overrides }: { profileId: string | null; overrides: unknown }) => ({
+      profileId,
+      overrides,
+    }),
+  ),
+};
