@@ -2,8 +2,10 @@
 // because their lists share one verdict on the Gateway being reachable:
 // when every list request fails the Gateway is taken to be away and every
 // cache is kept; when only some fail, those kinds are taken to be absent
-// there and come back empty. A malformed reply of any kind keeps every cache,
+// there and come back empty. A malformed reply of any kind (whether the
+// endpoint's decoder refused it or an item does not map) keeps every cache,
 // so the kinds never show lists from two different moments.
+import { GatewayError } from "../platform/gateway/client";
 
 /** What a record store lends to `hydrateTogether`. */
 export interface Hydration {
@@ -20,6 +22,8 @@ export async function hydrateTogether(sources: Hydration[]): Promise<void> {
   try {
     const failures = settled.filter((s): s is PromiseRejectedResult => s.status === "rejected");
     if (failures.length === settled.length) throw failures[0]?.reason;
+    const malformed = failures.find((f) => isMalformed(f.reason));
+    if (malformed) throw malformed.reason;
     const publishers = await Promise.all(
       settled.map((s, i) => {
         if (s.status === "rejected") return sources[i].prepare([]);
@@ -32,4 +36,8 @@ export async function hydrateTogether(sources: Hydration[]): Promise<void> {
     console.warn("[records] hydrate failed, keeping offline cache:", error);
     for (const source of sources) source.keep();
   }
+}
+
+function isMalformed(error: unknown): boolean {
+  return error instanceof GatewayError && error.kind === "malformed";
 }

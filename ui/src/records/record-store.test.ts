@@ -1,9 +1,11 @@
 import type { ServerResponse } from "node:http";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { localSettings } from "../frame/local-settings";
-import { useSessionStore } from "../frame/session-store";
-import { gateway as client } from "../gateway/client";
-import { startRoutedGateway, type Route } from "../library/testing/routed-gateway";
+import * as v from "valibot";
+import { gateway as client, setGatewayConnection } from "../platform/gateway/client";
+import { GatewayRecord } from "../platform/gateway/records";
+import { get } from "../platform/gateway/resource";
+import { localSettings } from "../platform/settings/local-settings";
+import { startRoutedGateway, type Route } from "../platform/testing/routed-gateway";
 import { hydrateTogether } from "./hydrate";
 import {
   createRecordStore,
@@ -33,7 +35,11 @@ function noteFromGateway(item: unknown): Note {
 }
 
 /** A kind whose body is local only: only the title is sent on update. */
-function noteStore(path = "/notes", storageKey = KEY): Notes {
+function noteStore(
+  path = "/notes",
+  storageKey = KEY,
+  list: () => Promise<unknown> = () => client.get(path),
+): Notes {
   return createRecordStore<Note, NoteFields>({
     name: "note",
     storage: localSettings,
@@ -44,7 +50,7 @@ function noteStore(path = "/notes", storageKey = KEY): Notes {
       return stored;
     },
     draft: (fields) => ({ ...fields, createdAt: "local" }),
-    list: () => client.get(path),
+    list,
     fromGateway: (items) => items.map(noteFromGateway),
     create: (note) => client.post<CreateReply>(path, { title: note.title }),
     update: (id, changes) =>
@@ -61,7 +67,7 @@ let warn: MockInstance<typeof console.warn>;
 
 async function withGateway(routes: Record<string, Route>) {
   gateway = await startRoutedGateway(routes);
-  useSessionStore.setState({ gatewayUrl: gateway.url, apiKey: "k" });
+  setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
   return gateway;
 }
 
@@ -436,7 +442,16 @@ describe("cache and hydrate", () => {
   });
 
   const TAGS = "test_tags";
-  it.each([
+  interface HydrateCase {
+    name: string;
+    routes: Record<string, Route> | null;
+    /** The tags list goes through an endpoint decoder, as every area's list does. */
+    decoded?: boolean;
+    notes: string[];
+    tags: string[];
+    warns: number;
+  }
+  it.each<HydrateCase>([
     {
       name: "the Gateway cannot be reached: every cache is kept",
       routes: null,
@@ -462,19 +477,31 @@ describe("cache and hydrate", () => {
       warns: 1,
     },
     {
+      name: "one list's decoder refuses the reply: every cache is kept",
+      routes: { "GET /notes": { data: [] }, "GET /tags": { data: "not a list" } },
+      decoded: true,
+      notes: ["A"],
+      tags: ["T"],
+      warns: 1,
+    },
+    {
       name: "one item is malformed: every cache is kept",
       routes: { "GET /notes": { data: [{ id: "g1" }] }, "GET /tags": { data: [] } },
       notes: ["A"],
       tags: ["T"],
       warns: 1,
     },
-  ])("hydrating together when $name", async ({ routes, notes, tags, warns }) => {
+  ])("hydrating together when $name", async ({ routes, decoded, notes, tags, warns }) => {
     cache([n1]);
     cache([{ ...n3, title: "T" }], TAGS);
-    if (routes) await withGateway(routes as Record<string, Route>);
-    else useSessionStore.setState({ gatewayUrl: "http://127.0.0.1:9", apiKey: "k" });
+    if (routes) await withGateway(routes);
+    else setGatewayConnection({ baseUrl: "http://127.0.0.1:9", apiKey: "k" });
     const noteList = noteStore();
-    const tagList = noteStore("/tags", TAGS);
+    const tagList = noteStore(
+      "/tags",
+      TAGS,
+      decoded ? get("/tags", v.array(GatewayRecord)) : undefined,
+    );
     await hydrateTogether([noteList.hydration, tagList.hydration]);
 
     expect([noteList.getState().hydrated, tagList.getState().hydrated]).toEqual([true, true]);
