@@ -41,7 +41,7 @@ export async function startRecordingServer(answer: Answer): Promise<RecordingSer
   const endWaiters = new Map<number, Array<(r: RecordedRequest) => void>>();
   const endedSet = new Set<number>();
 
-  const server = createServer(async (request, response) => {
+  const handle = async (request: IncomingMessage, response: ServerResponse): Promise<void> => {
     const text = await readBody(request);
     let body: Record<string, unknown> = {};
     try {
@@ -63,6 +63,15 @@ export async function startRecordingServer(answer: Answer): Promise<RecordingSer
       for (const resolve of endWaiters.get(index) ?? []) resolve(record);
     });
     await answer(record, request.method ?? "", response);
+  };
+  // A script that throws ends its reply with 500, so the test sees a failure
+  // instead of waiting for a reply that never comes.
+  const server = createServer((request, response) => {
+    handle(request, response).catch((error: unknown) => {
+      console.error("[recording-server] answer failed:", error);
+      if (!response.headersSent) response.writeHead(500);
+      response.end();
+    });
   });
 
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));

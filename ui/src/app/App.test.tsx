@@ -99,10 +99,16 @@ test("the splash blocks for 1400 ms, fades, and is gone at 1800 ms", () => {
   const splash = screen.getByTestId("splash");
   expect(splash.textContent).toContain("v0.1.0");
   expect(splash.textContent).toContain("release");
-  act(() => vi.advanceTimersByTime(1399));
+  act(() => {
+    vi.advanceTimersByTime(1399);
+  });
   expect(splash.className).not.toContain("fading");
-  act(() => vi.advanceTimersByTime(1));
+  act(() => {
+    vi.advanceTimersByTime(1);
+  });
   expect(screen.getByTestId("splash").className).toContain("zl-splash-fading");
-  act(() => vi.advanceTimersByTime(400));
+  act(() => {
+    vi.advanceTimersByTime(400);
+  });
   expect(screen.queryByTestId("splash")).toBeNull();
 });

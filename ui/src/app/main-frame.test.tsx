@@ -124,14 +124,22 @@ describe("navigation", () => {
     fireEvent.mouseEnter(nav);
     expect(nav.className).toContain("zl-nav-open");
     fireEvent.mouseLeave(nav);
-    act(() => vi.advanceTimersByTime(150));
+    act(() => {
+      vi.advanceTimersByTime(150);
+    });
     fireEvent.mouseEnter(nav);
-    act(() => vi.advanceTimersByTime(500));
+    act(() => {
+      vi.advanceTimersByTime(500);
+    });
     expect(nav.className).toContain("zl-nav-open");
     fireEvent.mouseLeave(nav);
-    act(() => vi.advanceTimersByTime(199));
+    act(() => {
+      vi.advanceTimersByTime(199);
+    });
     expect(nav.className).toContain("zl-nav-open");
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(nav.className).not.toContain("zl-nav-open");
   });
 

@@ -12,7 +12,6 @@ import { ConnectorsView } from "./views/ConnectorsView";
 import "./views/connectors.css";
 
 export { mcpManager } from "./mcp-manager";
-export { followToolIds } from "./follow-tool-ids";
 
 export function register(): void {
   followToolIds();

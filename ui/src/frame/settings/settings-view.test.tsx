@@ -26,7 +26,9 @@ test("Save stores both fields as typed and shows Saved! for 2 s; the next reques
   await userEvent.click(screen.getByRole("button", { name: "Save" }));
   expect(useSessionStore.getState()).toMatchObject({ apiKey: " k2 ", gatewayUrl: GATEWAY });
   expect(screen.getByRole("button", { name: "Saved!" })).toBeTruthy();
-  act(() => vi.advanceTimersByTime(2000));
+  act(() => {
+    vi.advanceTimersByTime(2000);
+  });
   expect(screen.getByRole("button", { name: "Save" })).toBeTruthy();
 });
 

@@ -19,7 +19,7 @@ function CopyButton({ text }: { text: string }) {
       type="button"
       className="zl-chat-copy"
       onClick={() =>
-        navigator.clipboard.writeText(text).then(
+        void navigator.clipboard.writeText(text).then(
           () => setCopied(true),
           (error: unknown) => console.warn("[ChatPanel] copy failed:", error),
         )

@@ -42,6 +42,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
   const [busy, setBusy] = useState(false);
   const addTool = useTools((s) => s.create);
 
+  // Shows its own failures in the dialog, so a click need not wait for it.
   const connect = async () => {
     const trimmedName = name.trim();
     setBusy(true);
@@ -85,7 +86,11 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
           <Button variant="secondary" onClick={onClose}>
             Cancel
           </Button>
-          <Button onClick={connect} loading={busy} disabled={!name.trim() || !url.trim()}>
+          <Button
+            onClick={() => void connect()}
+            loading={busy}
+            disabled={!name.trim() || !url.trim()}
+          >
             Connect
           </Button>
         </>

@@ -77,6 +77,7 @@ function DialogBody({
     command.trim() !== "" &&
     envVars.every((v) => !v.required || (values[v.name] ?? "").trim() !== "");
 
+  // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
     setStep("test");
     try {
@@ -165,7 +166,7 @@ function DialogBody({
             <Button variant="secondary" onClick={onClose}>
               Cancel
             </Button>
-            <Button onClick={test} disabled={!ready}>
+            <Button onClick={() => void test()} disabled={!ready}>
               Test Connection
             </Button>
           </div>

@@ -139,6 +139,7 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
     };
   }, [tool.id]);
 
+  // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
     if (!record?.serverUrl) return;
     setTesting(true);
@@ -201,7 +202,11 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
         </div>
       )}
       <div className="zl-conn-test">
-        <Button variant="outline" onClick={test} disabled={testing || !record?.serverUrl}>
+        <Button
+          variant="outline"
+          onClick={() => void test()}
+          disabled={testing || !record?.serverUrl}
+        >
           {testing ? "Testing..." : "Test Connection"}
         </Button>
         {outcome && (
