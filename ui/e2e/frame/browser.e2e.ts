@@ -130,17 +130,16 @@ test("sign-out returns to the sign-in view and keeps every other key", async () 
 });
 
 test("a view that throws shows 'Something went wrong' in its own tab only", async () => {
-  // A malformed tenant record makes the Settings view fail while drawing.
-  await page.route("**/tenants/current", (route) =>
-    route.fulfill({
-      status: 200,
-      contentType: "application/json",
-      body: JSON.stringify({ data: { slug: { unexpected: true }, plan: "team" } }),
-    }),
+  // Replies are decoded at the boundary, so the fault comes from the cache: a
+  // connector without a text name, kept because every library list fails.
+  const lists = /\/(skills|assistants|automations|tools)$/;
+  await page.route(lists, (route) => route.fulfill({ status: 503, body: "down" }));
+  await splashGone();
+  await page.evaluate(() =>
+    localStorage.setItem("zenlark_tools", JSON.stringify([{ id: "t1", name: 42, letter: "X" }])),
   );
   await signInWithKey(gateway.apiKey);
-  await page.getByRole("menuitem", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Settings" }).click();
+  await page.getByRole("button", { name: /Connect tools/ }).click();
   const alert = page.getByRole("alert");
   await alert.waitFor();
   expect(await alert.textContent()).toContain("Something went wrong");
@@ -149,8 +148,13 @@ test("a view that throws shows 'Something went wrong' in its own tab only", asyn
   await page.getByRole("tab", { name: "Chat" }).click();
   expect(await page.getByText("Something went wrong").count()).toBe(0);
   expect(await page.getByRole("menubar").isVisible()).toBe(true);
-  await page.unroute("**/tenants/current");
-  await page.getByRole("tab", { name: /^Settings/ }).click();
-  await page.getByRole("heading", { name: "Workspace identity" }).waitFor();
+
+  // Once the Gateway answers, the next sign-in replaces the cache and the tab draws.
+  await page.unroute(lists);
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Sign Out" }).click();
+  await signInWithKey(gateway.apiKey);
+  await page.getByRole("tab", { name: /^Tools/ }).click();
+  await page.getByText("No connectors configured").first().waitFor();
   expect(await page.getByText("Something went wrong").count()).toBe(0);
 });

@@ -1,4 +1,5 @@
 import { cleanup, render, screen, within } from "@testing-library/react";
+import type { ServerResponse } from "node:http";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from "vitest";
 import { setGatewayConnection } from "../../../platform/gateway/client";
 import { json, startTestServer, type TestServer } from "../../../platform/testing/http-server";
@@ -63,14 +64,22 @@ test.each([
   expect(within(row(label)).getByText(text)).toBeTruthy();
 });
 
-test("a failing tenant request leaves the card out and shows no error", async () => {
-  server.handle((_req, res) => {
-    res.writeHead(500);
-    res.end("down");
-  });
+test.each([
+  [
+    "a failing request",
+    (res: ServerResponse) => {
+      res.writeHead(500);
+      res.end("down");
+    },
+  ],
+  [
+    "a record whose slug is not text",
+    (res: ServerResponse) => json(res, 200, { data: { ...tenant, slug: { unexpected: true } } }),
+  ],
+])("%s leaves the card out and shows no error", async (_name, reply) => {
+  server.handle((_req, res) => reply(res));
   render(<WorkspaceIdentityCard />);
   await new Promise((resolve) => setTimeout(resolve, 100));
   expect(server.requests).toHaveLength(1);
-  expect(screen.queryByText("Workspace identity")).toBeNull();
   expect(document.body.textContent).toBe("");
 });
