@@ -12,6 +12,7 @@ const FEATURES: (() => Promise<{ register(): void }>)[] = [
   () => import("../features/links"),
   () => import("../features/connectors"),
   () => import("../features/assistants"),
+  () => import("../features/automations"),
   () => import("../features/engines"),
   () => import("../features/workflows"),
   () => import("../features/approvals"),

@@ -94,3 +94,10 @@ export function displayOrder(tabs: Tab[]): Tab[] {
 export function openTab(type: string, title: string, data?: Record<string, unknown>): string {
   return useTabsStore.getState().addTab({ type, title, closable: true, ...(data ? { data } : {}) });
 }
+
+/** Points tabs whose `data[field]` names `from` at `to`, as when a record's id is replaced. */
+export function retargetTabs(field: string, from: string, to: string): void {
+  const tabs = useTabsStore.getState();
+  for (const tab of tabs.tabs)
+    if (tab.data?.[field] === from) tabs.updateTab(tab.id, { data: { ...tab.data, [field]: to } });
+}

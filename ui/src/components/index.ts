@@ -7,4 +7,5 @@ export { Menu, type MenuEntry, type MenuProps } from "./Menu";
 export { Modal, type ModalProps } from "./Modal";
 export { SearchInput, type SearchInputProps } from "./SearchInput";
 export { Select, type SelectOption, type SelectProps } from "./Select";
+export { SyncMark, type SyncMarkProps } from "./SyncMark";
 export { Toggle, type ToggleProps } from "./Toggle";

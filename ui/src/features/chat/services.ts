@@ -7,7 +7,7 @@ import {
   type Project,
 } from "../entities";
 import { mcpManager } from "../connectors";
-import { useLocalData } from "../library";
+import { useSkills } from "../skills";
 import type { ChatStore } from "./chat-store";
 import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
 import { useChatStore } from "./use-chat-store";
@@ -42,7 +42,7 @@ export const turnEngine = createTurnEngine({
     return { gatewayUrl: baseUrl, apiKey: apiKey ?? "" };
   },
   tools: () => mcpManager,
-  skills: () => useLocalData.getState().skills,
+  skills: () => useSkills.getState().records,
   contextPreview,
 });
 

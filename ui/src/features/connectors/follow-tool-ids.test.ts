@@ -1,7 +1,7 @@
 import { afterEach, expect, test, vi } from "vitest";
 import { setGatewayConnection } from "../../platform/gateway/client";
 import { startRoutedGateway } from "../../platform/testing/routed-gateway";
-import { useLocalData } from "../library";
+import { useTools } from "../tools";
 import { readConnection, writeConnection } from "./connection-store";
 import { followToolIds } from "./follow-tool-ids";
 
@@ -12,7 +12,7 @@ test("a connection filed under a new tool's temporary id moves to the Gateway's 
   gateway = await startRoutedGateway({ "POST /tools": { data: { id: "gw-tool" } } });
   setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
   const stop = followToolIds();
-  const tool = useLocalData.getState().addTool({
+  const tool = useTools.getState().create({
     name: "Files",
     toolType: "mcp_stdio",
     color: "#6B7280",

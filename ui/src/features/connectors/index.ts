@@ -1,8 +1,9 @@
-// The connectors: MCP servers behind the library's tools, with their views,
+// The connectors: MCP servers behind the Gateway's tool records, with their views,
 // started at sign-in and stopped when the document goes away.
 import { Plug } from "lucide-react";
 import { registerFeature } from "../../app/registry";
-import { initLibraryStore, useLocalData } from "../library";
+import { loadLibrary } from "../library";
+import { useTools } from "../tools";
 import { followToolIds } from "./follow-tool-ids";
 import { mcpManager } from "./mcp-manager";
 import { startConnectedServers, stopAllServers } from "./startup";
@@ -26,9 +27,9 @@ export function register(): void {
       },
     ],
     onSignedIn: () => {
-      initLibraryStore();
+      loadLibrary();
       // The cached list as it is now, before the library's hydrate has answered.
-      startConnectedServers(mcpManager, useLocalData.getState().tools);
+      startConnectedServers(mcpManager, useTools.getState().records);
     },
     onUnload: () => stopAllServers(mcpManager),
   });

@@ -1,7 +1,7 @@
-// Removing a connector from either view. The library's removeTool only drops
+// Removing a connector from either view. The tools store's remove only drops
 // the record; a user who removes a connector also expects its server to stop
 // (its tools no longer offered to the model) and its key to be forgotten.
-import { useLocalData } from "../library";
+import { useTools } from "../tools";
 import { connectionStore, type ConnectionStore } from "./connection-store";
 import { mcpManager, type McpManager } from "./mcp-manager";
 
@@ -10,7 +10,7 @@ export function removeConnector(
   manager: Pick<McpManager, "stopServer"> = mcpManager,
   connections: Pick<ConnectionStore, "deleteConnection"> = connectionStore,
 ): Promise<void> {
-  useLocalData.getState().removeTool(id);
+  useTools.getState().remove(id);
   return Promise.all([manager.stopServer(id), connections.deleteConnection(id)]).then(
     () => undefined,
     (error: unknown) => {

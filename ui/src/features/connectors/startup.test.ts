@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import type { Tool } from "../library";
+import type { Tool } from "../tools";
 import { McpManager } from "./mcp-manager";
 import { startConnectedServers } from "./startup";
 import { createFakeBridge, type FakeBridge } from "./testing/fake-bridge";

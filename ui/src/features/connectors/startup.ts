@@ -1,8 +1,8 @@
 // The connectors' part of signing in and unloading: start the servers of
-// connected connectors from the cached library, and stop every server when
+// connected connectors from the cached tools, and stop every server when
 // the document goes away.
 import { hasBridge } from "../../platform/bridge/bridge";
-import type { Tool } from "../library";
+import type { Tool } from "../tools";
 import type { McpManager } from "./mcp-manager";
 
 /** Starts every connected connector's server at once; nobody waits for them. */

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Button, Input, Modal, Select } from "../../../components";
-import { useLocalData, type Tool } from "../../library";
+import { useTools, type Tool } from "../../tools";
 import { writeConnection } from "../connection-store";
 import { CONNECTOR_KINDS, kindColor } from "../kinds";
 
@@ -40,7 +40,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
   const [apiKey, setApiKey] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const addTool = useLocalData((s) => s.addTool);
+  const addTool = useTools((s) => s.create);
 
   // Shows its own failures in the dialog, so a click need not wait for it.
   const connect = async () => {

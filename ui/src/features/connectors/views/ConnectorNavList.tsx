@@ -1,7 +1,8 @@
 import { Plus, X } from "lucide-react";
 import { useState } from "react";
+import { SyncMark } from "../../../components";
 import { useTabsStore } from "../../../app/tabs-store";
-import { useLocalData } from "../../library";
+import { useTools } from "../../tools";
 import { mcpManager } from "../mcp-manager";
 import type { ServerStatus } from "../mcp-client";
 import { AddConnectorDialog } from "./AddConnectorDialog";
@@ -17,7 +18,9 @@ const DOT_CLASS: Record<ServerStatus, string> = {
 
 /** The navigation's "Connectors" section. Status dots show the state when the list was drawn. */
 export function ConnectorNavList({ filter }: { filter: string }) {
-  const tools = useLocalData((s) => s.tools);
+  const tools = useTools((s) => s.records);
+  const sync = useTools((s) => s.sync);
+  const retry = useTools((s) => s.retry);
   const addTab = useTabsStore((s) => s.addTab);
   const [adding, setAdding] = useState(false);
   const needle = filter.toLowerCase();
@@ -54,6 +57,7 @@ export function ConnectorNavList({ filter }: { filter: string }) {
                 />
               )}
             </button>
+            <SyncMark sync={sync[tool.id]} onRetry={() => retry(tool.id)} />
             <button
               type="button"
               className="zl-conn-nav-remove"

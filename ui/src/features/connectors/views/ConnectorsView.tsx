@@ -1,8 +1,9 @@
 import { Plug, Plus } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Button, EmptyState, SearchInput } from "../../../components";
+import { Badge, Button, EmptyState, SearchInput, SyncMark } from "../../../components";
+import type { SyncState } from "../../../records/sync-state";
 import type { Tab } from "../../../app/tabs-store";
-import { currentId, useLocalData, type Tool } from "../../library";
+import { useTools, type Tool } from "../../tools";
 import { readConnection, writeConnection, type ConnectionRecord } from "../connection-store";
 import { kindLabel, maskKey } from "../kinds";
 import { mcpManager } from "../mcp-manager";
@@ -14,15 +15,17 @@ type TestOutcome = { ok: boolean; text: string };
 
 /** The content of a "tools" tab: the connector list with details, test and removal. */
 export function ConnectorsView({ tab }: { tab: Tab }) {
-  const tools = useLocalData((s) => s.tools);
+  const tools = useTools((s) => s.records);
+  const sync = useTools((s) => s.sync);
+  const retry = useTools((s) => s.retry);
   const [query, setQuery] = useState("");
   const [adding, setAdding] = useState(false);
-  const wanted = typeof tab.data?.toolId === "string" ? currentId(tab.data.toolId) : null;
+  const wanted = typeof tab.data?.toolId === "string" ? useTools.currentId(tab.data.toolId) : null;
   const [chosenId, setSelectedId] = useState<string | null>(() =>
     wanted && tools.some((t) => t.id === wanted) ? wanted : (tools[0]?.id ?? null),
   );
   // The Gateway's id may have replaced a new connector's temporary one.
-  const selectedId = chosenId === null ? null : currentId(chosenId);
+  const selectedId = chosenId === null ? null : useTools.currentId(chosenId);
   const selected = tools.find((t) => t.id === selectedId) ?? null;
 
   const dialog = (
@@ -78,24 +81,32 @@ export function ConnectorsView({ tab }: { tab: Tab }) {
           </button>
         </div>
         {shown.map((tool) => (
-          <button
-            type="button"
-            key={tool.id}
-            className={`zl-conn-list-row${tool.id === selectedId ? " zl-conn-selected" : ""}`}
-            aria-pressed={tool.id === selectedId}
-            onClick={() => setSelectedId(tool.id)}
-          >
-            <LetterTile letter={tool.letter} color={tool.color} size="sm" />
-            <span className="zl-conn-list-name">{tool.name}</span>
-            {tool.connected && (
-              <span className="zl-conn-dot zl-conn-dot-ready" aria-label="connected" />
-            )}
-          </button>
+          <div key={tool.id} className="zl-conn-list-item">
+            <button
+              type="button"
+              className={`zl-conn-list-row${tool.id === selectedId ? " zl-conn-selected" : ""}`}
+              aria-pressed={tool.id === selectedId}
+              onClick={() => setSelectedId(tool.id)}
+            >
+              <LetterTile letter={tool.letter} color={tool.color} size="sm" />
+              <span className="zl-conn-list-name">{tool.name}</span>
+              {tool.connected && (
+                <span className="zl-conn-dot zl-conn-dot-ready" aria-label="connected" />
+              )}
+            </button>
+            <SyncMark sync={sync[tool.id]} onRetry={() => retry(tool.id)} />
+          </div>
         ))}
       </aside>
       <section className="zl-conn-detail">
         {selected ? (
-          <ConnectorDetail key={selected.id} tool={selected} onRemove={() => remove(selected)} />
+          <ConnectorDetail
+            key={selected.id}
+            tool={selected}
+            sync={sync[selected.id]}
+            onRetry={() => retry(selected.id)}
+            onRemove={() => remove(selected)}
+          />
         ) : (
           <p className="zl-conn-none">Select a connector</p>
         )}
@@ -105,7 +116,14 @@ export function ConnectorsView({ tab }: { tab: Tab }) {
   );
 }
 
-function ConnectorDetail({ tool, onRemove }: { tool: Tool; onRemove(): void }) {
+interface ConnectorDetailProps {
+  tool: Tool;
+  sync: SyncState | undefined;
+  onRetry(): void;
+  onRemove(): void;
+}
+
+function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps) {
   const [record, setRecord] = useState<ConnectionRecord | null>(null);
   const [testing, setTesting] = useState(false);
   const [outcome, setOutcome] = useState<TestOutcome | null>(null);
@@ -151,6 +169,7 @@ function ConnectorDetail({ tool, onRemove }: { tool: Tool; onRemove(): void }) {
     <div className="zl-conn-card">
       <LetterTile letter={tool.letter} color={tool.color} size="lg" />
       <h2 className="zl-conn-title">{tool.name}</h2>
+      <SyncMark sync={sync} onRetry={onRetry} />
       <Badge variant={tool.connected ? "success" : "default"}>
         {tool.connected ? "Connected" : "Disconnected"}
       </Badge>

@@ -2,7 +2,7 @@ import { cleanup, render, screen, waitFor, within } from "@testing-library/react
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTabsStore } from "../../../app/tabs-store";
-import { useLocalData, type Tool } from "../../library";
+import { useTools, type Tool } from "../../tools";
 import { readConnection, writeConnection } from "../connection-store";
 import { mcpManager, type TestConnectionResult } from "../mcp-manager";
 import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
@@ -32,17 +32,25 @@ function mockTest(result: TestConnectionResult) {
   return vi.spyOn(mcpManager, "testConnection").mockResolvedValue(result);
 }
 
+// No Gateway in these tests: creates fail quietly in the background, and
+// deletes succeed unless a test says otherwise.
+let deletesFail = false;
+
 beforeEach(() => {
   window.localStorage.clear();
   window.sessionStorage.clear();
-  // No Gateway in these tests: creates and deletes fail quietly in the background.
+  deletesFail = false;
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
-  vi.spyOn(globalThis, "fetch").mockRejectedValue(new Error("offline"));
+  vi.spyOn(globalThis, "fetch").mockImplementation((_url, init) =>
+    init?.method === "DELETE" && !deletesFail
+      ? Promise.resolve(new Response('{"data":null}'))
+      : Promise.reject(new Error("offline")),
+  );
 });
 
 afterEach(() => {
   cleanup();
-  useLocalData.setState({ skills: [], assistants: [], automations: [], tools: [] });
+  useTools.setState({ records: [], sync: {} });
   vi.restoreAllMocks();
 });
 
@@ -63,7 +71,7 @@ describe("Add connector dialog", () => {
     await user.click(connect);
 
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
-    const [added] = useLocalData.getState().tools;
+    const [added] = useTools.getState().records;
     expect(added).toMatchObject({
       name: "slack bot",
       letter: "S",
@@ -84,7 +92,7 @@ describe("Add connector dialog", () => {
 describe("connector list", () => {
   it("opens a tab for the clicked connector, and that tab shows it selected", async () => {
     const user = userEvent.setup();
-    useLocalData.setState({ tools: [tool("a", "Alpha"), tool("b", "Beta"), tool("c", "Gamma")] });
+    useTools.setState({ records: [tool("a", "Alpha"), tool("b", "Beta"), tool("c", "Gamma")] });
     render(<ConnectorNavList filter="" />);
     await user.click(screen.getByRole("button", { name: /^Gamma/ }));
     const opened = useTabsStore.getState().tabs.at(-1)!;
@@ -107,7 +115,7 @@ describe("Connectors view", () => {
     { apiKey: "sk-abcdefgh1234", shown: "****************...1234" },
     { apiKey: "", shown: null },
   ])("shows the key $apiKey masked (or not at all)", async ({ apiKey, shown }) => {
-    useLocalData.setState({ tools: [tool("t", "Files")] });
+    useTools.setState({ records: [tool("t", "Files")] });
     await writeConnection("t", { serverUrl: "node fs.js", apiKey });
     render(<ConnectorsView tab={tab()} />);
     await screen.findByText("Connection Details");
@@ -137,7 +145,7 @@ describe("Connectors view", () => {
     },
   ])("tests the connection: $name", async ({ result, text, tools }) => {
     const user = userEvent.setup();
-    useLocalData.setState({ tools: [tool("t", "Files")] });
+    useTools.setState({ records: [tool("t", "Files")] });
     await writeConnection("t", {
       serverUrl: "node fs.js",
       envVars: { ROOT: "/tmp" },
@@ -158,7 +166,7 @@ describe("Connectors view", () => {
 
   it("cannot test without a server URL, and selects the next connector after removal", async () => {
     const user = userEvent.setup();
-    useLocalData.setState({ tools: [tool("a", "Alpha"), tool("b", "Beta")] });
+    useTools.setState({ records: [tool("a", "Alpha"), tool("b", "Beta")] });
     render(<ConnectorsView tab={tab({ toolId: "a" })} />);
     expect(screen.getByRole("button", { name: "Test Connection" })).toHaveProperty(
       "disabled",
@@ -174,12 +182,42 @@ describe("Connectors view", () => {
     const user = userEvent.setup();
     const stop = vi.spyOn(mcpManager, "stopServer").mockResolvedValue();
     await writeConnection("a", { serverUrl: "node s.js", apiKey: "sk-gone" });
-    useLocalData.setState({ tools: [tool("a", "Alpha")] });
+    useTools.setState({ records: [tool("a", "Alpha")] });
     render(<ConnectorsView tab={tab({ toolId: "a" })} />);
     await user.click(screen.getByRole("button", { name: "Remove" }));
     expect(stop).toHaveBeenCalledWith("a");
     await waitFor(async () => expect(await readConnection("a")).toBeNull());
     expect(window.sessionStorage.getItem("zenlark_secret:zenlark_conn_a")).toBeNull();
+  });
+});
+
+describe("sync marks", () => {
+  it("mark a connector whose delete failed beside its rows, not inside them, and retry from there", async () => {
+    const user = userEvent.setup();
+    deletesFail = true;
+    useTools.setState({ records: [tool("a", "Alpha"), tool("b", "Beta")] });
+    render(
+      <>
+        <ConnectorNavList filter="" />
+        <ConnectorsView tab={tab({ toolId: "a" })} />
+      </>,
+    );
+    expect(screen.queryByRole("button", { name: "retry" })).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Remove" }));
+
+    // The nav row and the view's list row of the restored record; once it is
+    // selected again, its detail card too.
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "retry" })).toHaveLength(2));
+    await user.click(screen.getByRole("button", { name: /Alpha/, pressed: false }));
+    const retries = screen.getAllByRole("button", { name: "retry", description: "offline" });
+    expect(retries).toHaveLength(3);
+    for (const retry of retries) expect(retry.parentElement?.closest("button")).toBeNull();
+    expect(useTools.getState().records.map((t) => t.id)).toEqual(["a", "b"]);
+
+    deletesFail = false;
+    await user.click(retries[0]);
+    await waitFor(() => expect(useTools.getState().records.map((t) => t.id)).toEqual(["b"]));
+    expect(screen.queryByRole("button", { name: "retry" })).toBeNull();
   });
 });
 

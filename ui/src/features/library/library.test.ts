@@ -1,16 +1,20 @@
+// The four record kinds of the library, each in its own feature's store,
+// against a routed Gateway: what they cache, how they map the Gateway's
+// records, the requests their writes send, and the joint reload at sign-in.
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { setGatewayConnection } from "../../platform/gateway/client";
 import { useTabsStore } from "../../app/tabs-store";
-import {
-  clockFromCron,
-  createLibraryStore,
-  onIdReplaced,
-  restoreWebhookSecrets,
-  skillSlug,
-  type Assistant,
-  type Automation,
-} from "./local-data";
+import { setGatewayConnection } from "../../platform/gateway/client";
 import { startRoutedGateway, type Route } from "../../platform/testing/routed-gateway";
+import { hydrateTogether } from "../../records/hydrate";
+import {
+  createAssistantStore,
+  followAssistantTabs,
+  restoreWebhookSecrets,
+  type Assistant,
+} from "../assistants";
+import { createAutomationStore, type Automation } from "../automations";
+import { createSkillStore } from "../skills";
+import { createToolStore } from "../tools";
 
 let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
 let warn: MockInstance<typeof console.warn>;
@@ -21,6 +25,20 @@ async function withGateway(routes: Record<string, Route>) {
 }
 
 const stored = (key: string) => JSON.parse(window.localStorage.getItem(key) ?? "null");
+
+/** Fresh stores of the four kinds, as the library reloads them at sign-in. */
+function library() {
+  const stores = {
+    skills: createSkillStore(),
+    assistants: createAssistantStore(),
+    automations: createAutomationStore(),
+    tools: createToolStore(),
+  };
+  return {
+    ...stores,
+    hydrate: () => hydrateTogether(Object.values(stores).map((s) => s.hydration)),
+  };
+}
 
 beforeEach(() => {
   window.localStorage.clear();
@@ -59,19 +77,19 @@ describe("library cache", () => {
   it("starts empty and unhydrated without keys, and reads unparsable keys as empty lists", () => {
     window.localStorage.setItem("zenlark_skills", "{oops");
     window.localStorage.setItem("zenlark_tools", '{"not":"a list"}');
-    const state = createLibraryStore().getState();
+    const lib = library();
     expect([
-      state.skills,
-      state.assistants,
-      state.automations,
-      state.tools,
-      state.hydrated,
+      lib.skills.getState().records,
+      lib.assistants.getState().records,
+      lib.automations.getState().records,
+      lib.tools.getState().records,
+      lib.tools.getState().hydrated,
     ]).toEqual([[], [], [], [], false]);
   });
 });
 
 describe("hydrate", () => {
-  it("maps every kind of Gateway record, writes the keys and publishes once", async () => {
+  it("maps every kind of Gateway record, writes the keys and publishes each kind once", async () => {
     await withGateway({
       "GET /skills": {
         data: [
@@ -119,14 +137,23 @@ describe("hydrate", () => {
         data: [{ id: "t1", name: "files", tool_type: "mcp_stdio", status: "connected" }],
       },
     });
-    const store = createLibraryStore();
-    const changes = vi.fn();
-    store.subscribe(changes);
-    await store.getState().hydrate();
+    const lib = library();
+    const kinds = [lib.skills, lib.assistants, lib.automations, lib.tools];
+    const changes = kinds.map((kind) => {
+      const change = vi.fn();
+      kind.subscribe(change);
+      return change;
+    });
+    await lib.hydrate();
 
-    const s = store.getState();
-    expect(changes).toHaveBeenCalledTimes(1);
-    expect(s.hydrated).toBe(true);
+    const s = {
+      skills: lib.skills.getState().records,
+      assistants: lib.assistants.getState().records,
+      automations: lib.automations.getState().records,
+      tools: lib.tools.getState().records,
+    };
+    expect(changes.map((change) => change.mock.calls.length)).toEqual([1, 1, 1, 1]);
+    expect(kinds.map((kind) => kind.getState().hydrated)).toEqual([true, true, true, true]);
     expect(s.skills).toEqual([
       {
         id: "s1",
@@ -236,14 +263,14 @@ describe("hydrate", () => {
     );
     if (routes) await withGateway(routes as Record<string, Route>);
     else setGatewayConnection({ baseUrl: "http://127.0.0.1:9", apiKey: "k" });
-    const store = createLibraryStore();
-    await store.getState().hydrate();
+    const lib = library();
+    await lib.hydrate();
 
-    expect(store.getState().hydrated).toBe(true);
-    expect(store.getState().tools.map((t) => t.name)).toEqual(expectTools);
+    expect(lib.tools.getState().hydrated).toBe(true);
+    expect(lib.tools.getState().records.map((t) => t.name)).toEqual(expectTools);
     expect(stored("zenlark_tools").map((t: { name: string }) => t.name)).toEqual(expectTools);
     const hydrateWarnings = warn.mock.calls.filter(
-      (c) => c[0] === "[localData] hydrate failed, keeping offline cache:",
+      (c) => c[0] === "[records] hydrate failed, keeping offline cache:",
     );
     expect(hydrateWarnings.length).toBe(warns ? 1 : 0);
   });
@@ -254,10 +281,10 @@ describe("optimistic changes", () => {
     await withGateway({
       "POST /tools": { data: { id: "gw-tool", created_at: "2026-02-02T00:00:00.000Z" } },
     });
-    const replaced: [string, string, string][] = [];
-    const stop = onIdReplaced((...ids) => replaced.push(ids));
-    const store = createLibraryStore();
-    const tool = store.getState().addTool({
+    const replaced: [string, string][] = [];
+    const store = createToolStore();
+    store.onIdReplaced((...ids) => replaced.push(ids));
+    const tool = store.getState().create({
       name: "Files",
       toolType: "mcp_stdio",
       color: "#6B7280",
@@ -269,7 +296,9 @@ describe("optimistic changes", () => {
       /^tmp-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
     );
     expect(stored("zenlark_tools")[0].id).toBe(tool.id);
-    await vi.waitFor(() => expect(store.getState().tools[0].id).toBe("gw-tool"));
+    await vi.waitFor(() => expect(store.getState().records[0].id).toBe("gw-tool"));
+    // A tool keeps the time it was made here.
+    expect(store.getState().records[0].createdAt).toBe(tool.createdAt);
     expect(gateway.requests[0].body).toEqual({
       name: "Files",
       toolType: "mcp_stdio",
@@ -277,14 +306,14 @@ describe("optimistic changes", () => {
       permissions: {},
     });
     expect(stored("zenlark_tools")[0].id).toBe("gw-tool");
-    expect(replaced).toEqual([["tools", tool.id, "gw-tool"]]);
-    stop();
+    expect(replaced).toEqual([[tool.id, "gw-tool"]]);
   });
 
   it("an assistant created from an editor tab keeps that tab and its webhook secret on the new id", async () => {
     await withGateway({ "POST /assistants": { data: { id: "gw-a" } } });
-    const store = createLibraryStore();
-    const created = store.getState().addAssistant({
+    const store = createAssistantStore();
+    const stop = followAssistantTabs(store);
+    const created = store.getState().create({
       ...assistantFields,
       trigger: "webhook",
       triggerConfig: { secret: "s3cret" },
@@ -298,8 +327,8 @@ describe("optimistic changes", () => {
 
     expect(created).toMatchObject({ selectedTools: [], runCount: 0 });
     expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("s3cret");
-    await vi.waitFor(() => expect(store.getState().assistants[0].id).toBe("gw-a"));
-    expect(store.getState().assistants[0].createdAt).toBe(created.createdAt);
+    await vi.waitFor(() => expect(store.getState().records[0].id).toBe("gw-a"));
+    expect(store.getState().records[0].createdAt).toBe(created.createdAt);
     expect(useTabsStore.getState().tabs.find((t) => t.id === tabId)?.data).toEqual({
       assistantId: "gw-a",
     });
@@ -318,24 +347,30 @@ describe("optimistic changes", () => {
         "s3cret",
       ),
     );
+    stop();
   });
 
-  it("keeps a record whose create fails under its temporary id, and sends nothing for its edits and removal", async () => {
+  it("keeps a record whose create fails under its temporary id, marked failed, and sends nothing for its edits and removal", async () => {
     await withGateway({ "POST /automations": { status: 422, body: '{"error":"bad cron"}' } });
-    const store = createLibraryStore();
-    const automation = store.getState().addAutomation(automationFields);
+    const store = createAutomationStore();
+    const automation = store.getState().create(automationFields);
     await vi.waitFor(() =>
-      expect(warn).toHaveBeenCalledWith("[localData] automation create failed:", expect.anything()),
+      expect(warn).toHaveBeenCalledWith("[records] automation create failed:", expect.anything()),
     );
     expect(String(warn.mock.calls[0][1])).toContain("API Error 422");
+    expect(store.getState().sync[automation.id]).toEqual({
+      status: "failed",
+      write: "create",
+      error: 'API Error 422: {"error":"bad cron"}',
+    });
 
-    store.getState().updateAutomation(automation.id, { name: "Renamed", status: "paused" });
-    expect(store.getState().automations[0]).toMatchObject({
+    store.getState().update(automation.id, { name: "Renamed", status: "paused" });
+    expect(store.getState().records[0]).toMatchObject({
       id: automation.id,
       name: "Renamed",
       status: "paused",
     });
-    store.getState().removeAutomation(automation.id);
+    store.getState().remove(automation.id);
     expect(stored("zenlark_automations")).toEqual([]);
     await new Promise((r) => setTimeout(r, 50));
     expect(gateway.writes()).toEqual([`POST /automations`]);
@@ -382,20 +417,21 @@ describe("optimistic changes", () => {
       "POST /assistants/a1/pause": { data: {} },
       "PUT /assistants/a1": { data: {} },
     });
-    const store = createLibraryStore();
-    store.getState().updateSkill("s1", {
+    const skills = createSkillStore();
+    const assistants = createAssistantStore();
+    skills.getState().update("s1", {
       name: "",
       category: "ops",
       systemPrompt: "New prompt",
       tier: "premium",
     });
-    store.getState().updateAssistant("a1", {
+    assistants.getState().update("a1", {
       status: "paused",
       selectedTools: ["t1"],
       trigger: "email",
       runCount: 3,
     });
-    store.getState().updateAssistant("a1", { runCount: 4, lastRunStatus: "success" }); // local-only fields: nothing sent
+    assistants.getState().update("a1", { runCount: 4, lastRunStatus: "success" }); // local-only fields: nothing sent
     await vi.waitFor(() => expect(gateway.requests).toHaveLength(4));
     await new Promise((r) => setTimeout(r, 50));
 
@@ -408,10 +444,11 @@ describe("optimistic changes", () => {
       "POST /assistants/a1/pause": undefined,
       "PUT /assistants/a1": { tools: ["t1"], triggerType: "email" },
     });
-    expect(store.getState().assistants[0].runCount).toBe(4);
+    expect(assistants.getState().records[0].runCount).toBe(4);
+    expect([skills.getState().sync, assistants.getState().sync]).toEqual([{}, {}]);
   });
 
-  it("removes locally even when the delete fails, and says so", async () => {
+  it("puts a tool back, marked failed, when its delete fails", async () => {
     window.localStorage.setItem(
       "zenlark_tools",
       JSON.stringify([
@@ -426,13 +463,19 @@ describe("optimistic changes", () => {
         },
       ]),
     );
-    await withGateway({ "DELETE /tools/t1": { status: 500 } });
-    const store = createLibraryStore();
-    store.getState().removeTool("t1");
+    await withGateway({ "DELETE /tools/t1": { status: 500, body: "down" } });
+    const store = createToolStore();
+    const [cached] = store.getState().records;
+    store.getState().remove("t1");
     expect(stored("zenlark_tools")).toEqual([]);
     await vi.waitFor(() =>
-      expect(warn).toHaveBeenCalledWith("[localData] tool delete failed:", expect.anything()),
+      expect(warn).toHaveBeenCalledWith("[records] tool delete failed:", expect.anything()),
     );
+    expect(store.getState().records).toEqual([cached]);
+    expect(stored("zenlark_tools")).toEqual([cached]);
+    expect(store.getState().sync).toEqual({
+      t1: { status: "failed", write: "delete", error: "API Error 500: down" },
+    });
   });
 });
 
@@ -452,10 +495,10 @@ describe("webhook secrets", () => {
       "zenlark_assistants",
       JSON.stringify([cached({ secret: "legacy", senderContains: "a" })]),
     );
-    const store = createLibraryStore();
-    expect(store.getState().assistants[0].triggerConfig.secret).toBe("legacy");
+    const store = createAssistantStore();
+    expect(store.getState().records[0].triggerConfig.secret).toBe("legacy");
     expect(window.localStorage.getItem("zenlark_assistants")).toContain("legacy");
-    store.getState().updateAssistant("tmp-x", {}); // any write of the assistants list
+    store.getState().update("a1", { runCount: 1 }); // any write of the assistants list
     expect(window.localStorage.getItem("zenlark_assistants")).not.toContain("legacy");
     await vi.waitFor(() =>
       expect(window.sessionStorage.getItem("zenlark_secret:zenlark_webhook_secret_a1")).toBe(
@@ -463,42 +506,12 @@ describe("webhook secrets", () => {
       ),
     );
 
-    const reloaded = createLibraryStore();
-    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({ senderContains: "a" });
+    const reloaded = createAssistantStore();
+    expect(reloaded.getState().records[0].triggerConfig).toEqual({ senderContains: "a" });
     await restoreWebhookSecrets(reloaded);
-    expect(reloaded.getState().assistants[0].triggerConfig).toEqual({
+    expect(reloaded.getState().records[0].triggerConfig).toEqual({
       senderContains: "a",
       secret: "legacy",
-    });
-  });
-});
-
-describe("derived fields", () => {
-  it.each([
-    [
-      "Deal Room Summary",
-      1_700_000_000_000,
-      "deal-room-summary-" + (1_700_000_000_000).toString(36).slice(-4),
-    ],
-    ["Hello, World!", 36 ** 5, "hello-world--0000"],
-    ["  Ünïcode ", 0, "-n-code--0"],
-    ["x".repeat(80), 0, "x".repeat(50) + "-0"],
-  ])("slug of %j", (name, now, slug) => {
-    expect(skillSlug(name, now)).toBe(slug);
-  });
-
-  it.each([
-    ["30 7 * * 1-5", ["07", "30", "AM"]],
-    ["0 16 * * 5", ["04", "00", "PM"]],
-    ["0 0 * * *", ["12", "00", "AM"]],
-    ["15 12 * * *", ["12", "15", "PM"]],
-    ["", ["10", "00", "AM"]],
-    ["0 */2 * * *", ["*/2", "00", ""]],
-  ])("clock of %j", (cron, [hour, minute, period]) => {
-    expect(clockFromCron(cron)).toEqual({
-      scheduleHour: hour,
-      scheduleMinute: minute,
-      schedulePeriod: period,
     });
   });
 });

@@ -16,7 +16,7 @@ export function fileSecret(id: string, secret: string | undefined): void {
     filedSecrets.set(id, secret);
     secretStore
       .set(WEBHOOK_SECRET_PREFIX + id, secret)
-      .catch((error: unknown) => console.warn("[localData] webhook secret store failed:", error));
+      .catch((error: unknown) => console.warn("[records] webhook secret store failed:", error));
   } else if (filedSecrets.has(id)) {
     filedSecrets.delete(id);
     secretStore.delete(WEBHOOK_SECRET_PREFIX + id).catch(() => undefined);
@@ -32,9 +32,9 @@ export function withoutWebhookSecret(assistant: Assistant): Assistant {
   return { ...assistant, triggerConfig };
 }
 
-export async function restoreSecrets(store: StoreApi<{ assistants: Assistant[] }>): Promise<void> {
+export async function restoreSecrets(store: StoreApi<{ records: Assistant[] }>): Promise<void> {
   const found = await Promise.all(
-    store.getState().assistants.map(async (a) => {
+    store.getState().records.map(async (a) => {
       try {
         return [a.id, await secretStore.get(WEBHOOK_SECRET_PREFIX + a.id)] as const;
       } catch {
@@ -48,7 +48,7 @@ export async function restoreSecrets(store: StoreApi<{ assistants: Assistant[] }
   if (secrets.size === 0) return;
   for (const [id, secret] of secrets) filedSecrets.set(id, secret);
   store.setState((state) => ({
-    assistants: state.assistants.map((a) =>
+    records: state.records.map((a) =>
       secrets.has(a.id) && a.triggerConfig?.secret === undefined
         ? { ...a, triggerConfig: { ...a.triggerConfig, secret: secrets.get(a.id) } }
         : a,

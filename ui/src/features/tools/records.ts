@@ -1,0 +1,31 @@
+// A tool (a connector's Gateway record) as the interface keeps it, and how
+// the Gateway's becomes one.
+import { fieldRecord, nowIso, optionalText, text } from "../../platform/gateway/fields";
+
+export interface Tool {
+  id: string;
+  name: string;
+  toolType: string;
+  color: string;
+  letter: string;
+  connected: boolean;
+  createdAt: string;
+}
+
+export type NewTool = Pick<Tool, "name" | "toolType" | "color" | "letter" | "connected">;
+
+export const GATEWAY_TOOL_COLOR = "#0f6e56";
+
+export function toolFromGateway(item: unknown): Tool {
+  const r = fieldRecord(item, "tool");
+  if (typeof r.name !== "string" || r.name === "") throw new Error("tool record without a name");
+  return {
+    id: text(r.id),
+    name: r.name,
+    toolType: text(r.tool_type),
+    color: GATEWAY_TOOL_COLOR,
+    letter: r.name.charAt(0).toUpperCase(),
+    connected: r.status === "connected",
+    createdAt: optionalText(r.created_at) ?? nowIso(),
+  };
+}

@@ -1,0 +1,24 @@
+// The tools store: connectors' Gateway records, created and removed on the
+// Gateway; their edits (the connected flag) stay local.
+import { nowIso } from "../../platform/gateway/fields";
+import { localSettings } from "../../platform/settings/local-settings";
+import { createRecordStore } from "../../records/record-store";
+import { tools } from "./api";
+import { toolFromGateway, type NewTool, type Tool } from "./records";
+
+/** A store of its own, for tests; the app uses `useTools`. */
+export function createToolStore() {
+  return createRecordStore<Tool, NewTool>({
+    name: "tool",
+    storage: localSettings,
+    storageKey: "zenlark_tools",
+    draft: (fields) => ({ ...fields, createdAt: nowIso() }),
+    list: () => tools.list(),
+    fromGateway: (items) => items.map(toolFromGateway),
+    create: (tool) =>
+      tools.create({ name: tool.name, toolType: tool.toolType, config: {}, permissions: {} }),
+    remove: (id) => tools.delete(id),
+  });
+}
+
+export const useTools = createToolStore();
