@@ -2,7 +2,7 @@
 # Sets up like ./run.sh, then runs every suite. Each suite runs even when an
 # earlier one failed; the exit status is non-zero when any of them failed.
 set -uo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")" || exit 1
 
 scripts/setup.sh || { echo "setup: failed"; exit 1; }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every formatter and linter the project uses, in check mode.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 status=0
 mapfile -t cpp_files < <(git ls-files 'host/*.cpp' 'host/*.hpp' 'host/*.h' 'server/*.cpp' 'server/*.hpp' 'server/*.h')
