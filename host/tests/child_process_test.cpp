@@ -31,7 +31,7 @@ struct Recorder {
                 stdout_pieces.push_back(std::move(text));
                 changed.notify_all();
             },
-            [this](std::string text) {
+            [this](const std::string& text) {
                 std::lock_guard lock(mutex);
                 err += text;
             },
@@ -85,7 +85,7 @@ SpawnRequest command(std::string program, std::vector<std::string> args,
     return SpawnRequest{std::move(program), std::move(args), std::move(env), {}};
 }
 
-std::unique_ptr<ChildProcess> start(Recorder& recorder, SpawnRequest request,
+std::unique_ptr<ChildProcess> start(Recorder& recorder, const SpawnRequest& request,
                                     ProcessGuard* guard = nullptr) {
     auto child = ChildProcess::spawn(request, recorder.events(), guard);
     EXPECT_TRUE(child.ok()) << (child.ok() ? "" : child.error());

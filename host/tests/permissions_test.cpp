@@ -201,11 +201,12 @@ TEST(Channel, NumbersMessagesAndEndsOnce) {
 }
 
 TEST(Request, FindsChannelArguments) {
-    Request request{
-        "plugin:shell|spawn",
-        {{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
-        document_in_main,
-        [](std::uint64_t id) { return std::make_shared<Channel>(id, [](std::uint64_t, json) {}); }};
+    Request request{"plugin:shell|spawn",
+                    {{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
+                    document_in_main,
+                    [](std::uint64_t id) {
+                        return std::make_shared<Channel>(id, [](std::uint64_t, const json&) {});
+                    }};
     auto const channel = request.channel("onEvent");
     ASSERT_TRUE(channel.ok());
     EXPECT_EQ(channel.value()->id(), 42u);

@@ -52,7 +52,9 @@ Result<Extent> logical_size(const json& value, double scale_factor) {
     return size;
 }
 
-static Result<json> done(Result<> result) {
+using CommandBody = std::function<Result<json>(const json&)>;
+
+static Result<json> done(const Result<>& result) {
     if (!result)
         return Error{result.error()};
     return json(nullptr);
@@ -62,7 +64,7 @@ void WindowPlugin::attach(HostServices& services) {
     auto& window = services.window;
     auto& router = services.router;
     // Every window command names its window; there is only "main".
-    auto add = [&router](std::string name, std::function<Result<json>(const json&)> body) {
+    auto add = [&router](const std::string& name, const CommandBody& body) {
         router.add("plugin:window|" + name, [body](const Request& request, Reply reply) {
             auto const label = request.args.value("label", std::string("main"));
             if (label != "main") {
@@ -72,11 +74,11 @@ void WindowPlugin::attach(HostServices& services) {
             reply(body(request.args));
         });
     };
-    auto query = [&add](std::string name, std::function<json()> body) {
-        add(std::move(name), [body](const json&) -> Result<json> { return body(); });
+    auto query = [&add](const std::string& name, const std::function<json()>& body) {
+        add(name, [body](const json&) -> Result<json> { return body(); });
     };
-    auto action = [&add](std::string name, std::function<void()> body) {
-        add(std::move(name), [body](const json&) -> Result<json> {
+    auto action = [&add](const std::string& name, const std::function<void()>& body) {
+        add(name, [body](const json&) -> Result<json> {
             body();
             return json(nullptr);
         });
@@ -142,7 +144,7 @@ void WebviewPlugin::attach(HostServices& services) {
     auto& webviews = services.webviews;
     auto& window = services.window;
     auto& router = services.router;
-    auto add = [&router](std::string name, std::function<Result<json>(const json&)> body) {
+    auto add = [&router](const std::string& name, const CommandBody& body) {
         router.add("plugin:webview|" + name,
                    [body](const Request& request, Reply reply) { reply(body(request.args)); });
     };
@@ -214,7 +216,7 @@ void ProcessPlugin::attach(HostServices& services) {
 
 void AppInfoPlugin::attach(HostServices& services) {
     auto const& identity = services.context.identity;
-    auto constant = [&services](std::string name, json value) {
+    auto constant = [&services](const std::string& name, const json& value) {
         services.router.add("plugin:app|" + name,
                             [value](const Request&, Reply reply) { reply(value); });
     };

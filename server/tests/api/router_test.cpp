@@ -11,7 +11,7 @@ TEST(Router, PicksLiteralSegmentsOverParametersAndFillsParams) {
     Settings settings;
     api::ServerInfo info;
     api::Router router;
-    auto reply = [](std::string text) {
+    auto reply = [](const std::string& text) {
         return [text](const http::Request& request, api::Context&) {
             http::Response response;
             response.body = text + (request.param("id").empty() ? "" : ":" + request.param("id")) +
