@@ -38,7 +38,7 @@ bool is_param(const std::string& segment) {
 }
 } // namespace
 
-void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
+void Router::add(std::string method, const std::string& pattern, Access access, Handler handler) {
     Route route{std::move(method), split_path(pattern), access, std::move(handler)};
     for (const auto& segment : route.segments)
         route.literal_count += is_param(segment) ? 0 : 1;

@@ -21,7 +21,7 @@ using Handler = std::function<http::Response(const http::Request&, Context&)>;
 // Literal segments win over {param} segments at the same position.
 class Router {
   public:
-    void add(std::string method, std::string pattern, Access access, Handler handler);
+    void add(std::string method, const std::string& pattern, Access access, Handler handler);
 
     // Matches, authenticates and runs the handler. Never throws: internal
     // faults become 500 with a generic text (details go to the log).
