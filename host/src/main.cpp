@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     plugins.clear();
     if (outcome.after == AfterExit::Restart) {
         std::vector<char*> arguments;
+        arguments.reserve(original_arguments.size() + 1);
         for (auto& argument : original_arguments)
             arguments.push_back(argument.data());
         arguments.push_back(nullptr);
