@@ -74,7 +74,7 @@ Result<> UpdaterPlugin::download(std::uint64_t rid, const std::shared_ptr<Channe
         return Error{"update download failed: " + response.error()};
     if (response.value().status != 200)
         return Error{"update download failed: HTTP " + std::to_string(response.value().status)};
-    auto const verified =
+    auto verified =
         verify_signature(response.value().body, offer->second.signature, m_config.public_key);
     if (!verified)
         return verified;
@@ -125,7 +125,7 @@ void UpdaterPlugin::attach(HostServices& services) {
             reply(std::move(result));
         });
     };
-    auto done = [](Result<> result) -> Result<json> {
+    auto done = [](const Result<>& result) -> Result<json> {
         if (!result)
             return Error{result.error()};
         return json(nullptr);
