@@ -2,7 +2,7 @@
 # Sets up like ./run.sh, then runs every suite. Each suite runs even when an
 # earlier one failed; the exit status is non-zero when any of them failed.
 set -uo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")" || exit 1
 
 scripts/setup.sh || { echo "setup: failed"; exit 1; }
 
@@ -28,6 +28,7 @@ run_suite() {
 
 run_suite "lint" scripts/lint.sh
 run_suite "C++ unit (ctest)" ctest --test-dir build --output-on-failure -j2 --timeout 300
+run_suite "C++ unit under sanitizers" scripts/test-sanitized.sh
 run_suite "interface unit (vitest)" npm run --silent test --workspace ui
 run_suite "end-to-end (vitest + chromium + host window)" npm run --silent e2e --workspace ui
 

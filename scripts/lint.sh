@@ -1,13 +1,47 @@
 #!/usr/bin/env bash
-# Every formatter and linter the project uses, in check mode.
+# Every formatter and linter the project uses, in check mode. Each check runs
+# even when an earlier one failed; the exit status is non-zero if any failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
+root=$PWD
 
+# Our own C++ lives in these folders; anything else (system and third-party
+# headers, generated sources under build/) is not ours to lint.
+cpp_folders='host|server|common'
 status=0
-mapfile -t cpp_files < <(git ls-files 'host/*.cpp' 'host/*.hpp' 'host/*.h' 'server/*.cpp' 'server/*.hpp' 'server/*.h' 'common/*.cpp' 'common/*.hpp')
+
+echo "--> clang-format"
+mapfile -t cpp_files < <(git ls-files -- '*.cpp' '*.hpp' '*.h' | grep -E "^($cpp_folders)/")
 if ((${#cpp_files[@]} > 0)); then
   clang-format-14 --dry-run --Werror "${cpp_files[@]}" || status=1
 fi
+
+echo "--> eslint"
 npm run --silent lint --workspace ui || status=1
-bash -n run.sh test.sh scripts/*.sh || status=1
+
+echo "--> shellcheck"
+mapfile -t shell_scripts < <(
+  git ls-files | while read -r file; do
+    [[ -f $file ]] && head -n1 "$file" | grep -qE '^#!.*\b(ba|da)?sh\b' && echo "$file"
+  done
+)
+shellcheck "${shell_scripts[@]}" || status=1
+
+echo "--> clang-tidy"
+# The translation units come from the build's compilation database, so a new
+# folder or file is linted as soon as CMake compiles it; headers are checked
+# through the files that include them.
+[[ -f build/compile_commands.json ]] || cmake -S . -B build >/dev/null || status=1
+mapfile -t tidy_files < <(
+  grep -oE '"file": "[^"]+"' build/compile_commands.json | cut -d'"' -f4 |
+    grep -E "^$root/($cpp_folders)/" | sort -u
+)
+# Each file's findings are printed in one piece, and only when it has any.
+# shellcheck disable=SC2016 # the inner sh expands $0 and $1
+printf '%s\0' "${tidy_files[@]}" |
+  xargs -0 -n1 -P"$(nproc)" sh -c '
+    out=$(clang-tidy-14 -p build --quiet --header-filter="$0" "$1" 2>&1) ||
+      { printf "%s\n" "$out"; exit 1; }' "^$root/($cpp_folders)/" ||
+  status=1
+
 exit $status

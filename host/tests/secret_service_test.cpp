@@ -24,7 +24,7 @@ struct Lines {
     std::string text;
 
     ChildEvents events() {
-        return {[this](std::string piece) {
+        return {[this](const std::string& piece) {
                     std::lock_guard lock(mutex);
                     text += piece;
                     changed.notify_all();

@@ -4,6 +4,6 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$repo/.tmp"
-gcc -O2 "$repo/scripts/bench/host-bare-window.c" -o "$repo/.tmp/host-bare-window" \
-  $(pkg-config --cflags --libs webkit2gtk-4.1)
+read -ra webkit_flags < <(pkg-config --cflags --libs webkit2gtk-4.1)
+gcc -O2 "$repo/scripts/bench/host-bare-window.c" -o "$repo/.tmp/host-bare-window" "${webkit_flags[@]}"
 exec node "$repo/scripts/bench/host-bench.mjs" "${1:-$repo/build/host/zenlark}" "$repo/.tmp/host-bare-window"

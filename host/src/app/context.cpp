@@ -63,6 +63,7 @@ std::string origin_of(std::string_view url) {
 }
 
 std::unique_ptr<Context> build_context(HostOptions options) {
+    // NOLINTNEXTLINE(modernize-make-unique): make_unique cannot forward designated initializers
     auto context = std::unique_ptr<Context>(new Context{
         .identity = {},
         .window = {},

@@ -18,6 +18,7 @@ TEST(CrashSafety, AcknowledgedWritesSurviveSigkill) {
     std::vector<std::string> acknowledged;
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
+    writers.reserve(4);
     for (int i = 0; i < 4; ++i) {
         writers.emplace_back([&, i] {
             while (!stop) {

@@ -76,6 +76,7 @@ std::pair<int, std::string> run_command(const std::vector<std::string>& argv,
         close(out_pipe[0]);
         close(in_pipe[1]);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -111,7 +112,7 @@ std::string GatewayProcess::create_key(const std::filesystem::path& data_dir,
 
 GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
                                std::vector<std::string> extra_args,
-                               std::map<std::string, std::string> env) {
+                               const std::map<std::string, std::string>& env) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0)
         throw std::runtime_error("pipe");
@@ -125,6 +126,7 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
                                          "127.0.0.1:0",       "--data", data_dir.string()};
         argv.insert(argv.end(), extra_args.begin(), extra_args.end());
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

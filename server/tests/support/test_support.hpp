@@ -40,7 +40,7 @@ class GatewayProcess {
   public:
     explicit GatewayProcess(const std::filesystem::path& data_dir,
                             std::vector<std::string> extra_args = {},
-                            std::map<std::string, std::string> env = {});
+                            const std::map<std::string, std::string>& env = {});
     ~GatewayProcess();
     GatewayProcess(const GatewayProcess&) = delete;
     GatewayProcess& operator=(const GatewayProcess&) = delete;

@@ -91,7 +91,7 @@ Result<> GtkWebviews::create(const WebviewSpec& spec) {
         return Error{"invalid web view label \"" + spec.label + "\""};
     if (find(spec.label))
         return Error{"a web view labelled \"" + spec.label + "\" already exists"};
-    if (auto const url = valid_child_url(spec.url); !url)
+    if (auto url = valid_child_url(spec.url); !url)
         return url;
     WebKitWebView* view = make_view(spec.label, false);
     gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(spec.size.width),

@@ -271,8 +271,10 @@ static Monitor describe(GdkMonitor* monitor) {
 
 std::vector<Monitor> GtkWindowControl::monitors() const {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+    int const count = gdk_display_get_n_monitors(display);
     std::vector<Monitor> all;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+    all.reserve(count);
+    for (int i = 0; i < count; ++i)
         all.push_back(describe(gdk_display_get_monitor(display, i)));
     return all;
 }

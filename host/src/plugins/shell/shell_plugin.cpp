@@ -137,9 +137,9 @@ void ShellPlugin::attach(HostServices& services) {
         auto output = std::make_shared<Output>();
         auto identity = std::make_shared<std::pair<ProcessId, const ChildProcess*>>();
         ChildEvents events{
-            [output](std::string text) { output->out += text; },
-            [output](std::string text) { output->err += text; },
-            [output](std::string message) { output->err += message; },
+            [output](const std::string& text) { output->out += text; },
+            [output](const std::string& text) { output->err += text; },
+            [output](const std::string& message) { output->err += message; },
             [this, output, identity, reply, &main_thread](std::optional<int> code,
                                                           std::optional<int> signal) {
                 main_thread.post([this, output, identity, reply, code, signal] {

@@ -165,7 +165,7 @@ bool plausible_email(const std::string& email) {
     return true;
 }
 
-std::string trimmed(std::string text) {
+std::string trimmed(const std::string& text) {
     auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
