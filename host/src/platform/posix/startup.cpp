@@ -50,6 +50,7 @@ bool run_on_large_stack(const std::function<void()>& work, std::string& failure)
 void restart_self(const std::vector<std::string>& arguments) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> pointers;
+    pointers.reserve(copies.size() + 1);
     for (auto& argument : copies)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
