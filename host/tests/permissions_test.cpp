@@ -209,7 +209,7 @@ TEST(Request, FindsChannelArguments) {
     Request request{"plugin:shell|spawn",
                     json{{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
                     document_in_main, [](std::uint64_t id) {
-                        return std::make_shared<Channel>(id, [](std::uint64_t, json) {});
+                        return std::make_shared<Channel>(id, [](std::uint64_t, const json&) {});
                     }};
     auto const channel = request.channel("onEvent");
     ASSERT_TRUE(channel.ok());

@@ -57,7 +57,8 @@ void WindowPlugin::attach(HostServices& services) {
     auto& window = services.window;
     auto& router = services.router;
     // Every window command names its window; there is only "main".
-    auto add = [&router](std::string name, std::function<Result<json>(const Args&)> body) {
+    auto add = [&router](const std::string& name,
+                         const std::function<Result<json>(const Args&)>& body) {
         router.add("plugin:window|" + name,
                    answer_now([body](const Request& request) -> Result<json> {
                        auto const label = request.args.text_or("label", "main");
@@ -68,11 +69,11 @@ void WindowPlugin::attach(HostServices& services) {
                        return body(request.args);
                    }));
     };
-    auto query = [&add](std::string name, std::function<json()> body) {
-        add(std::move(name), [body](const Args&) -> Result<json> { return body(); });
+    auto query = [&add](const std::string& name, const std::function<json()>& body) {
+        add(name, [body](const Args&) -> Result<json> { return body(); });
     };
-    auto action = [&add](std::string name, std::function<void()> body) {
-        add(std::move(name), [body](const Args&) -> Result<json> {
+    auto action = [&add](const std::string& name, const std::function<void()>& body) {
+        add(name, [body](const Args&) -> Result<json> {
             body();
             return json(nullptr);
         });
@@ -168,20 +169,22 @@ void WebviewPlugin::attach(HostServices& services) {
     auto& webviews = services.webviews;
     auto& window = services.window;
     auto& router = services.router;
-    auto add = [&router](std::string name, std::function<Result<json>(const Args&)> body) {
+    auto add = [&router](const std::string& name,
+                         const std::function<Result<json>(const Args&)>& body) {
         router.add("plugin:webview|" + name,
                    answer_now([body](const Request& request) { return body(request.args); }));
     };
     // The commands that act on one named web view.
-    auto add_labelled = [&add](std::string name,
-                               std::function<Result<json>(const std::string&, const Args&)> body) {
-        add(std::move(name), [body](const Args& args) -> Result<json> {
-            auto const label = args.text("label");
-            if (!label)
-                return Error{label.error()};
-            return body(label.value(), args);
-        });
-    };
+    auto add_labelled =
+        [&add](const std::string& name,
+               const std::function<Result<json>(const std::string&, const Args&)>& body) {
+            add(name, [body](const Args& args) -> Result<json> {
+                auto const label = args.text("label");
+                if (!label)
+                    return Error{label.error()};
+                return body(label.value(), args);
+            });
+        };
 
     add("create_webview", [&webviews](const Args& args) -> Result<json> {
         auto const spec = read_webview_spec(args);
@@ -253,7 +256,7 @@ void ProcessPlugin::attach(HostServices& services) {
 
 void AppInfoPlugin::attach(HostServices& services) {
     auto const& identity = services.context.identity;
-    auto constant = [&services](std::string name, json value) {
+    auto constant = [&services](const std::string& name, const json& value) {
         services.router.add("plugin:app|" + name,
                             answer_now([value](const Request&) -> Result<json> { return value; }));
     };

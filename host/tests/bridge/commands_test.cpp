@@ -29,8 +29,13 @@ class AttachedHost : public ::testing::Test {
                      ("zenlark-commands-test-" +
                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         m_context.options.data_dir = m_data_dir;
-        HostServices services{m_context,  m_router, m_main_thread,     m_window,
-                              m_webviews, m_app,    [](std::string) {}};
+        HostServices services{m_context,
+                              m_router,
+                              m_main_thread,
+                              m_window,
+                              m_webviews,
+                              m_app,
+                              [](const std::string&) {}};
         for (auto& plugin : m_plugins)
             plugin->attach(services);
     }

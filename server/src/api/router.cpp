@@ -33,21 +33,21 @@ http::Response internal_error(const http::Request& request, const char* what) {
 }
 } // namespace
 
-void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
-    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+void Router::add(std::string method, const std::string& pattern, Access access, Handler handler) {
+    add_route(std::move(method), pattern, access, std::move(handler));
 }
 
-void Router::add_deferred(std::string method, std::string pattern, Access access,
+void Router::add_deferred(std::string method, const std::string& pattern, Access access,
                           DeferredHandler handler) {
-    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+    add_route(std::move(method), pattern, access, std::move(handler));
 }
 
-void Router::add_streaming(std::string method, std::string pattern, Access access,
+void Router::add_streaming(std::string method, const std::string& pattern, Access access,
                            StreamHandler handler) {
-    add_route(std::move(method), std::move(pattern), access, std::move(handler));
+    add_route(std::move(method), pattern, access, std::move(handler));
 }
 
-void Router::add_route(std::string method, std::string pattern, Access access,
+void Router::add_route(std::string method, const std::string& pattern, Access access,
                        decltype(Route::handler) handler) {
     Route route{std::move(method), split_path(pattern), access, std::move(handler)};
     for (const auto& segment : route.segments)

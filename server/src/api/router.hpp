@@ -49,10 +49,10 @@ struct Route {
 // kinds. Literal segments win over {param} segments at the same position.
 class Router {
   public:
-    void add(std::string method, std::string pattern, Access access, Handler handler);
-    void add_deferred(std::string method, std::string pattern, Access access,
+    void add(std::string method, const std::string& pattern, Access access, Handler handler);
+    void add_deferred(std::string method, const std::string& pattern, Access access,
                       DeferredHandler handler);
-    void add_streaming(std::string method, std::string pattern, Access access,
+    void add_streaming(std::string method, const std::string& pattern, Access access,
                        StreamHandler handler);
 
     struct Match {
@@ -82,7 +82,7 @@ class Router {
     std::vector<std::string> table() const;
 
   private:
-    void add_route(std::string method, std::string pattern, Access access,
+    void add_route(std::string method, const std::string& pattern, Access access,
                    decltype(Route::handler) handler);
 
     std::vector<Route> m_routes;

@@ -9,7 +9,9 @@
 
 namespace zenlark::chat {
 
-struct ChatRequest {
+// ordered_json's move constructor is not declared noexcept, so clang-tidy
+// suspects the implicit moves here; they allocate nothing and cannot throw.
+struct ChatRequest {             // NOLINT(bugprone-exception-escape)
     nlohmann::ordered_json body; // as the client sent it, member order kept
     std::string model;
     bool stream = false;

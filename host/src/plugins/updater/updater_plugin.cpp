@@ -65,7 +65,7 @@ Result<> UpdaterPlugin::download(std::uint64_t rid, const std::shared_ptr<Channe
         return Error{"update download failed: " + response.error()};
     if (response.value().status != 200)
         return Error{"update download failed: HTTP " + std::to_string(response.value().status)};
-    auto const verified =
+    auto verified =
         verify_signature(response.value().body, offer->second.signature, m_config.public_key);
     if (!verified)
         return verified;

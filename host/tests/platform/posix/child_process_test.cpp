@@ -31,7 +31,7 @@ struct Recorder {
                 stdout_pieces.push_back(std::move(text));
                 changed.notify_all();
             },
-            [this](std::string text) {
+            [this](const std::string& text) {
                 std::lock_guard lock(mutex);
                 err += text;
             },
@@ -85,7 +85,7 @@ SpawnRequest command(std::string program, std::vector<std::string> args,
     return SpawnRequest{std::move(program), std::move(args), std::move(env), {}};
 }
 
-std::unique_ptr<PosixChildProcess> start(Recorder& recorder, SpawnRequest request,
+std::unique_ptr<PosixChildProcess> start(Recorder& recorder, const SpawnRequest& request,
                                          ProcessGuard* guard = nullptr) {
     auto child = PosixChildProcess::spawn(request, recorder.events(), guard);
     EXPECT_TRUE(child.ok()) << (child.ok() ? "" : child.error());
@@ -145,7 +145,7 @@ TEST(ChildProcess, TerminateEndsTheWholeProcessTree) {
         recorder, command("sh", {"-c", "sh -c 'trap \"\" TERM; echo ready; sleep 60' & wait"}));
     ASSERT_TRUE(child);
     ASSERT_TRUE(recorder.wait_for_output("ready"));
-    pid_t const group = child->pid();
+    auto const group = static_cast<pid_t>(child->pid());
     child->terminate(200);
     ASSERT_TRUE(recorder.wait_until_ended());
     EXPECT_TRUE(recorder.code || recorder.signal);
@@ -173,7 +173,7 @@ TEST(ProcessGuard, KillsEveryGroupWhenTheHostIsKilled) {
                                               recorder.events(), &guard);
         if (!child)
             _exit(1);
-        pid_t const group = child.value()->pid();
+        auto const group = static_cast<pid_t>(child.value()->pid());
         (void)!write(report[1], &group, sizeof group);
         pause();
         _exit(0);
