@@ -29,7 +29,7 @@ struct RouterFixture {
 
 TEST(Router, PicksLiteralSegmentsOverParametersAndFillsParams) {
     RouterFixture f;
-    auto reply = [](std::string text) {
+    auto reply = [](const std::string& text) {
         return [text](const http::Request& request, api::Context&) {
             http::Response response;
             response.body = text + (request.param("id").empty() ? "" : ":" + request.param("id")) +

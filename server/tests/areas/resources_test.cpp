@@ -223,7 +223,7 @@ TEST_F(GatewayResources, RecordsCarryTheMembersAndDefaultsTheInterfaceReads) {
 TEST_F(GatewayResources, BodiesThatBreakTheSchemaGet400NamingTheField) {
     auto assistant = create(key_a, "/assistants", assistant_body);
     auto assistant_path = "/assistants/" + assistant["id"].get<std::string>();
-    auto with = [](json body, const std::string& member, json value) {
+    auto with = [](json body, const std::string& member, const json& value) {
         if (value.is_discarded())
             body.erase(member);
         else
