@@ -92,6 +92,7 @@ TEST_F(RunQueueGateway, SlowRunsHoldNoRequestWorkerAndQueuedRunsAllFinish) {
     constexpr int manual_runs = 6;
     std::vector<HttpReply> replies(manual_runs);
     std::vector<std::thread> callers;
+    callers.reserve(manual_runs);
     for (int i = 0; i < manual_runs; ++i)
         callers.emplace_back(
             [&, i] { replies[i] = call("POST", "/assistants/" + assistant + "/run", "{}"); });

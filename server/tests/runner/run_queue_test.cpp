@@ -119,6 +119,7 @@ TEST(RunQueue, TakesRunsOfAnyKindOldestFirstWithinThePoolBound) {
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(std::set<std::string>(first.begin(), first.end()), (std::set<std::string>{"a", "b"}));
     std::vector<std::string> statuses;
+    statuses.reserve(ids.size());
     for (const auto& id : ids)
         statuses.push_back(f.run(id)["status"]);
     EXPECT_EQ(statuses,

@@ -13,7 +13,9 @@ ScriptedProvider::ScriptedProvider() : m_acceptor(m_ioc, {net::ip::make_address(
     m_acceptor_thread = std::thread([this] { accept_loop(); });
 }
 
-ScriptedProvider::~ScriptedProvider() {
+// The joins cannot throw: both threads are started in the constructor and
+// joined only here.
+ScriptedProvider::~ScriptedProvider() { // NOLINT(bugprone-exception-escape)
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -24,7 +26,7 @@ ScriptedProvider::~ScriptedProvider() {
     net::io_context ioc;
     net::ip::tcp::socket waker(ioc);
     boost::system::error_code ignored;
-    waker.connect(m_acceptor.local_endpoint(), ignored);
+    waker.connect(m_acceptor.local_endpoint(ignored), ignored);
     m_acceptor_thread.join();
     for (auto& connection : m_connections)
         connection.join();

@@ -24,7 +24,7 @@ class ScriptedProvider {
     };
 
     ScriptedProvider();
-    ~ScriptedProvider();
+    ~ScriptedProvider(); // NOLINT(bugprone-exception-escape): joins only started threads
     ScriptedProvider(const ScriptedProvider&) = delete;
     ScriptedProvider& operator=(const ScriptedProvider&) = delete;
 
