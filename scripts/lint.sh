@@ -41,7 +41,7 @@ mapfile -t tidy_files < <(
 printf '%s\0' "${tidy_files[@]}" |
   xargs -0 -n1 -P"$(nproc)" sh -c '
     out=$(clang-tidy-14 -p build --quiet --header-filter="$0" "$1" 2>&1) ||
-      { printf "%s\n" "$out"; exit 1; }' "^$root/($cpp_folders)/" ||
+      { printf "in %s:\n%s\n" "$1" "$out"; exit 1; }' "^$root/($cpp_folders)/" ||
   status=1
 
 exit $status
