@@ -29,7 +29,9 @@ class ScriptedProvider {
     ScriptedProvider() : m_acceptor(m_ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
         m_thread = std::thread([this] { serve(); });
     }
-    ~ScriptedProvider() {
+    // Asio's io_context and socket throw only when the system is out of
+    // resources; ending the test binary then is the right outcome.
+    ~ScriptedProvider() { // NOLINT(bugprone-exception-escape)
         m_stopping = true;
         // A blocking accept does not return when the acceptor is closed from
         // another thread: wake it with one last connection.
