@@ -53,10 +53,11 @@ shared_key=$(
 # shellcheck disable=SC2016 # the inner sh expands its own arguments
 printf '%s\0' "${tidy_files[@]}" |
   xargs -0 -n1 -P"$(nproc)" sh -c '
-    stamp="$2/$(printf "%s" "$1$3" | cat - "$1" | sha256sum | cut -c1-64)"
+    filter=$0 cache=$1 key=$2 file=$3
+    stamp="$cache/$(printf "%s" "$file$key" | cat - "$file" | sha256sum | cut -c1-64)"
     [ -f "$stamp" ] && exit 0
-    out=$(clang-tidy-14 -p build --quiet --header-filter="$0" "$1" 2>&1) ||
-      { printf "in %s:\n%s\n" "$1" "$out"; exit 1; }
+    out=$(clang-tidy-14 -p build --quiet --header-filter="$filter" "$file" 2>&1) ||
+      { printf "in %s:\n%s\n" "$file" "$out"; exit 1; }
     touch "$stamp"' "^$root/($cpp_folders)/" "$cache" "$shared_key" ||
   status=1
 
