@@ -7,7 +7,8 @@ root=$PWD
 
 # Our own C++ lives in these folders; anything else (system and third-party
 # headers, generated sources under build/) is not ours to lint.
-cpp_folders='host|server|common'
+cpp_folders_list=(host server common)
+cpp_folders=$(IFS='|' && echo "${cpp_folders_list[*]}")
 status=0
 
 echo "--> clang-format"
@@ -36,12 +37,28 @@ mapfile -t tidy_files < <(
   grep -oE '"file": "[^"]+"' build/compile_commands.json | cut -d'"' -f4 |
     grep -E "^$root/($cpp_folders)/" | sort -u
 )
+# A file that passed is not checked again until it, one of our headers, the
+# check list or the compile commands change: clang-tidy 14 walks every Boost
+# declaration, which makes a full run take minutes.
+cache=build/clang-tidy-passed
+mkdir -p "$cache"
+shared_key=$(
+  {
+    clang-tidy-14 --version
+    cat .clang-tidy build/compile_commands.json
+    find "${cpp_folders_list[@]}" \( -name '*.hpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 cat
+  } 2>/dev/null | sha256sum | cut -c1-64
+)
 # Each file's findings are printed in one piece, and only when it has any.
-# shellcheck disable=SC2016 # the inner sh expands $0 and $1
+# shellcheck disable=SC2016 # the inner sh expands its own arguments
 printf '%s\0' "${tidy_files[@]}" |
   xargs -0 -n1 -P"$(nproc)" sh -c '
-    out=$(clang-tidy-14 -p build --quiet --header-filter="$0" "$1" 2>&1) ||
-      { printf "%s\n" "$out"; exit 1; }' "^$root/($cpp_folders)/" ||
+    filter=$0 cache=$1 key=$2 file=$3
+    stamp="$cache/$(printf "%s" "$file$key" | cat - "$file" | sha256sum | cut -c1-64)"
+    [ -f "$stamp" ] && exit 0
+    out=$(clang-tidy-14 -p build --quiet --header-filter="$filter" "$file" 2>&1) ||
+      { printf "in %s:\n%s\n" "$file" "$out"; exit 1; }
+    touch "$stamp"' "^$root/($cpp_folders)/" "$cache" "$shared_key" ||
   status=1
 
 exit $status
