@@ -47,13 +47,6 @@ json messages_for(const Parent& parent, const std::string& input) {
     return json::array({{{"role", "system"}, {"content", parent.instructions}},
                         {{"role", "user"}, {"content", request}}});
 }
-
-RunResult failure(std::string message) {
-    RunResult result;
-    result.outcome.status = "error";
-    result.outcome.error_message = std::move(message);
-    return result;
-}
 } // namespace
 
 std::string default_run_model() {
@@ -82,10 +75,10 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
         refusal = budget_refusal(db, run.tenant_id);
     });
     if (!parent)
-        return failure("The record of this run no longer exists");
+        return RunResult::failed("The record of this run no longer exists");
     // A refused run never reaches a provider, so it costs nothing and is not usage.
     if (refusal)
-        return failure(*refusal);
+        return RunResult::failed(*refusal);
 
     auto started = std::chrono::steady_clock::now();
     auto completion =

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zenlark::runner {
@@ -16,6 +17,14 @@ namespace zenlark::runner {
 struct RunResult {
     areas::runs::Outcome outcome; // the queue measures duration_ms itself
     std::vector<store::UsageEvent> usage;
+
+    // A run that ended in an error before spending anything.
+    static RunResult failed(std::string message) {
+        RunResult result;
+        result.outcome.status = "error";
+        result.outcome.error_message = std::move(message);
+        return result;
+    }
 };
 
 // What one kind of run does (assistant, automation, later workflows). The

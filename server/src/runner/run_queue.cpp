@@ -11,13 +11,6 @@ namespace {
 // How often an idle worker looks at the table without being woken: picks up
 // runs that another process queued and notices waiters whose run was deleted.
 constexpr auto idle_poll = 5s;
-
-RunResult failure(std::string message) {
-    RunResult result;
-    result.outcome.status = "error";
-    result.outcome.error_message = std::move(message);
-    return result;
-}
 } // namespace
 
 RunQueue::RunQueue(store::Store& store, const Settings& settings, RunKinds kinds,
@@ -152,12 +145,12 @@ void RunQueue::execute(const areas::runs::ClaimedRun& run) {
 RunResult RunQueue::perform(const areas::runs::ClaimedRun& run) {
     const auto* kind = m_kinds.find(run.kind);
     if (!kind)
-        return failure("This Gateway has no run kind named " + run.kind);
+        return RunResult::failed("This Gateway has no run kind named " + run.kind);
     try {
         return kind->perform(m_store, m_settings, run);
     } catch (const std::exception& error) {
         std::cerr << "runs: run " << run.id << " failed: " << error.what() << std::endl;
-        return failure("Internal error");
+        return RunResult::failed("Internal error");
     }
 }
 
