@@ -30,7 +30,13 @@ let GatewayError: typeof GatewayErrorType;
 beforeAll(async () => {
   // The interface modules read their defaults from the page; in Node there is
   // none, so give them the little they look at before loading them.
-  Object.assign(globalThis, { window: { location: new URL("http://127.0.0.1/") } });
+  const storage = new Map<string, string>();
+  const localStorage = {
+    getItem: (key: string) => storage.get(key) ?? null,
+    setItem: (key: string, value: string) => void storage.set(key, value),
+    removeItem: (key: string) => void storage.delete(key),
+  };
+  Object.assign(globalThis, { window: { location: new URL("http://127.0.0.1/"), localStorage } });
   api = await loadApi();
   ({ GatewayError, setGatewayConnection } = await import("../../src/platform/gateway/client"));
   upstream = await startUpstream();

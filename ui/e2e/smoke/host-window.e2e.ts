@@ -16,9 +16,11 @@ test("the host window shows the embedded document with the bridge injected", asy
   expect(await host.execute<string>("return typeof window.__ZENLARK_BRIDGE__?.invoke")).toBe(
     "function",
   );
-  expect(
-    await host.execute<number>("return document.querySelectorAll('#root > *').length"),
-  ).toBeGreaterThan(0);
+  // The title is in the document itself; the interface renders once its
+  // module has loaded, which takes a moment longer on a busy machine.
+  await expect
+    .poll(() => host.execute<number>("return document.querySelectorAll('#root > *').length"))
+    .toBeGreaterThan(0);
 });
 
 test("the window opens at its configured size", async () => {
