@@ -33,9 +33,11 @@ echo "--> clang-tidy"
 # folder or file is linted as soon as CMake compiles it; headers are checked
 # through the files that include them.
 [[ -f build/compile_commands.json ]] || cmake -S . -B build >/dev/null || status=1
+# Test sources are left out: each one pulls GoogleTest and Boost through the
+# checker for little gain, and they take a quarter of the run.
 mapfile -t tidy_files < <(
   grep -oE '"file": "[^"]+"' build/compile_commands.json | cut -d'"' -f4 |
-    grep -E "^$root/($cpp_folders)/" | sort -u
+    grep -E "^$root/($cpp_folders)/" | grep -v '/tests/' | sort -u
 )
 # A file that passed is not checked again until it, one of our headers, the
 # check list or the compile commands change: clang-tidy 14 walks every Boost

@@ -16,6 +16,9 @@ if [[ ! -f $stamp || $(cat "$stamp") != "$lock_hash" ]]; then
   echo "$lock_hash" >"$stamp"
 fi
 
+# Only the two programs: the unit tests are built and run under sanitizers
+# (scripts/test-sanitized.sh), and a second optimised copy of them would add
+# minutes to every clean set-up.
 echo "==> building"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target zenlark-gateway zenlark
