@@ -8,6 +8,7 @@
 
 #include "app/context.hpp"
 #include "bridge/arg_schema.hpp"
+#include "bridge/events.hpp"
 #include "bridge/router.hpp"
 #include "idle_host.hpp"
 #include "plugins/plugin_list.hpp"
@@ -90,6 +91,13 @@ TEST_F(AttachedHost, HandlesExactlyTheImplementedCommands) {
     }
     auto const handled = m_router.handled_commands();
     EXPECT_EQ(std::set<std::string>(handled.begin(), handled.end()), implemented);
+}
+
+TEST_F(AttachedHost, SendsExactlyTheDeclaredEvents) {
+    std::set<std::string> declared;
+    for (auto const& [event, spec] : m_context.permissions.events)
+        declared.insert(event);
+    EXPECT_EQ(declared, std::set<std::string>(host_events.begin(), host_events.end()));
 }
 
 TEST_F(AttachedHost, RefusesArgumentsOutsideTheSchemaBeforeTheHandlerRuns) {

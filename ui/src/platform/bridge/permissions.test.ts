@@ -24,6 +24,7 @@ interface Schema {
 
 interface Contract {
   commands: Record<string, { implemented: boolean; args: Schema }>;
+  events: Record<string, { awaited: boolean; payload: Schema }>;
 }
 
 // Found by walking up, so the test keeps working wherever ui/src puts it.
@@ -111,6 +112,16 @@ test("every command the document sends is listed and implemented", () => {
   expect(used.size).toBeGreaterThan(0);
   const refused = [...used].filter(([command]) => !contract.commands[command]?.implemented);
   expect(refused).toEqual([]);
+});
+
+test("every host event the document listens to is declared", () => {
+  const listened = new Map<string, string>();
+  for (const file of sourceFiles(uiSrc)) {
+    for (const match of readFileSync(file, "utf8").matchAll(/onHostEvent\(\s*["'`]([^"'`]+)["'`]/g))
+      listened.set(match[1], file.slice(uiSrc.length + 1));
+  }
+  expect([...listened.keys()]).toContain("before-exit");
+  expect([...listened].filter(([event]) => !(event in contract.events))).toEqual([]);
 });
 
 test("the scan finds the wrappers' commands", () => {

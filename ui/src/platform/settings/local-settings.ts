@@ -2,7 +2,7 @@
 // With the host present the values live in the host's "store" namespace
 // (a snapshot taken at load, writes sent in order); in a plain browser they
 // live in the web view's own storage.
-import { hasBridge } from "../bridge/bridge";
+import { hasBridge, onHostEvent } from "../bridge/bridge";
 import { loadStore, storeRemove, storeSet } from "../bridge/store";
 
 export interface LocalSettings {
@@ -105,7 +105,10 @@ export async function initLocalSettings(): Promise<void> {
     active = new BrowserSettings();
     return;
   }
-  active = new HostSettings(await loadStore());
+  const settings = new HostSettings(await loadStore());
+  active = settings;
+  // However the application ends, the host waits for this before it does.
+  onHostEvent("before-exit", () => settings.flush());
 }
 
 /** Resolves when every write so far is durable (at once in a browser). */
