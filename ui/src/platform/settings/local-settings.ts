@@ -4,6 +4,7 @@
 // live in the web view's own storage.
 import { hasBridge, onHostEvent } from "../bridge/bridge";
 import { loadStore, storeRemove, storeSet } from "../bridge/store";
+import { reasonOf, reportStorageProblem } from "./storage-status";
 
 export interface LocalSettings {
   getItem(key: string): string | null;
@@ -47,7 +48,8 @@ class BrowserSettings extends SettingsBase {
 
 /**
  * Reads come from the snapshot, which every write updates at once, so the
- * document sees its own writes immediately. The host applies requests in
+ * document sees its own writes immediately (and keeps them for the run when
+ * the host cannot store them). The host applies requests in
  * arrival order but answers them asynchronously; chaining each write behind
  * the previous one keeps a set followed by a remove of the same key from
  * ever landing the other way round.
@@ -81,6 +83,7 @@ export class HostSettings extends SettingsBase {
   private enqueue(key: string, write: () => Promise<void>): void {
     this.pending = this.pending.then(write).catch((error: unknown) => {
       console.error(`[settings] writing "${key}" failed:`, error);
+      reportStorageProblem("settings-write", `Could not save your settings: ${reasonOf(error)}`);
     });
   }
 }
