@@ -7,12 +7,7 @@ import { applyTheme, initPreferencesStore, usePreferencesStore } from "./app/pre
 import { initSessionStore } from "./frame/session-store";
 
 async function start(): Promise<void> {
-  try {
-    await initLocalSettings();
-  } catch (error) {
-    // Without the snapshot every key reads as missing; the window still opens.
-    console.error("[App] loading settings failed:", error);
-  }
+  await initLocalSettings();
   initPreferencesStore();
   applyTheme(usePreferencesStore.getState().theme);
   await initSessionStore();

@@ -1,10 +1,12 @@
 // Settings made just before the application ends are there at the next start,
-// however it ends.
+// however it ends; a store that cannot be read is told, not hidden.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { makeTempDir, removeTempDir } from "../harness/processes";
-import { hostProcessId, signIn, waitForInterface } from "./frame-steps";
+import { clickText, hostProcessId, signIn, waitForInterface } from "./frame-steps";
 
 let gateway: RunningGateway;
 const hosts: HostWindow[] = [];
@@ -66,5 +68,34 @@ describe("ending the application", () => {
       "dark",
     );
     expect(await rootFontSize(second)).toBeCloseTo(20.8, 3);
+  });
+});
+
+const alertTexts = (host: HostWindow) =>
+  host.execute<string[]>(
+    "return [...document.querySelectorAll('[role=alert]')].map((e) => e.textContent.trim())",
+  );
+
+describe("storage problems", () => {
+  it("tells why and where the settings cannot be loaded, and writes nothing elsewhere", async () => {
+    const dataDir = makeTempDir("settings-broken");
+    dataDirs.push(dataDir);
+    // Not a file SQLite can open, whoever runs the test.
+    mkdirSync(join(dataDir, "settings.db"));
+    const host = await openHost(dataDir);
+    await expect
+      .poll(() => alertTexts(host))
+      .toContainEqual(
+        expect.stringMatching(
+          new RegExp(`^Could not load your settings: .*${join(dataDir, "settings.db")}.*: .+`),
+        ),
+      );
+    await signIn(host, gateway);
+    await clickText(host, "menuitem", "View");
+    await clickText(host, "menuitem", "Dark Mode");
+    expect(await host.execute<string>("return document.documentElement.dataset.theme")).toBe(
+      "dark",
+    );
+    expect(await host.execute<number>("return window.localStorage.length")).toBe(0);
   });
 });

@@ -98,4 +98,27 @@ describe("with the host", () => {
     expect(localSettings.getItem("a")).toBe("1");
     expect(host.store.get("b")).toBe("2");
   });
+
+  test("a store that cannot be loaded is told with its reason and path; nothing goes to a second store", async () => {
+    host.failing.set(
+      "plugin:store|load",
+      "cannot open /data/zenlark/settings.db: unable to open database file",
+    );
+    const original = console.error;
+    console.error = () => undefined;
+    try {
+      await initLocalSettings();
+    } finally {
+      console.error = original;
+    }
+    expect(noticeTexts()).toEqual([
+      "Could not load your settings: cannot open /data/zenlark/settings.db: unable to open " +
+        "database file. Changes you make now are kept only until Zenlark closes.",
+    ]);
+    localSettings.setItem("zenlark_theme", "dark");
+    expect(localSettings.getItem("zenlark_theme")).toBe("dark");
+    await flushLocalSettings();
+    expect(localStorage.length).toBe(0);
+    expect(host.calls.map((c) => c.command)).toEqual(["plugin:store|load"]);
+  });
 });

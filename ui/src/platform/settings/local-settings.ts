@@ -1,7 +1,10 @@
 // The Local settings store: text keys, text values, write-through.
 // With the host present the values live in the host's "store" namespace
 // (a snapshot taken at load, writes sent in order); in a plain browser they
-// live in the web view's own storage.
+// live in the web view's own storage. When the host's store cannot be read,
+// values are kept in memory for the run and the user is told: writing them
+// to the web view's storage instead would split the settings between two
+// places, and the next start would show the older ones.
 import { hasBridge, onHostEvent } from "../bridge/bridge";
 import { loadStore, storeRemove, storeSet } from "../bridge/store";
 import { reasonOf, reportStorageProblem } from "./storage-status";
@@ -31,6 +34,20 @@ abstract class SettingsBase implements LocalSettings {
   }
   writeJson(key: string, value: unknown): void {
     this.setItem(key, JSON.stringify(value));
+  }
+}
+
+class MemorySettings extends SettingsBase {
+  private readonly values = new Map<string, string>();
+
+  getItem(key: string): string | null {
+    return this.values.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.values.set(key, value);
+  }
+  removeItem(key: string): void {
+    this.values.delete(key);
   }
 }
 
@@ -102,13 +119,26 @@ export const localSettings: LocalSettings = {
   writeJson: (key, value) => active.writeJson(key, value),
 };
 
-/** Awaited before the first render: with the host, loads its snapshot. */
+/** Awaited before the first render: with the host, loads its snapshot. Never throws. */
 export async function initLocalSettings(): Promise<void> {
   if (!hasBridge()) {
     active = new BrowserSettings();
     return;
   }
-  const settings = new HostSettings(await loadStore());
+  let snapshot: Record<string, string>;
+  try {
+    snapshot = await loadStore();
+  } catch (error) {
+    console.error("[settings] loading failed:", error);
+    active = new MemorySettings();
+    reportStorageProblem(
+      "settings-load",
+      `Could not load your settings: ${reasonOf(error)}. ` +
+        "Changes you make now are kept only until Zenlark closes.",
+    );
+    return;
+  }
+  const settings = new HostSettings(snapshot);
   active = settings;
   // However the application ends, the host waits for this before it does.
   onHostEvent("before-exit", () => settings.flush());

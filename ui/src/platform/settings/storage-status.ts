@@ -3,7 +3,7 @@
 // not just the first.
 import { create } from "zustand";
 
-export type StorageProblemKind = "settings-write";
+export type StorageProblemKind = "settings-load" | "settings-write";
 
 export interface StorageNotice {
   kind: StorageProblemKind;
