@@ -141,7 +141,7 @@ TEST(PermissionCheck, DecidesBySenderCommandAndProgram) {
 
 TEST(PermissionCheck, ListsTheDocumentedCommandSet) {
     // 113 window-shell commands plus the store and secrets namespaces.
-    EXPECT_EQ(permissions().commands.size(), 119u);
+    EXPECT_EQ(permissions().commands.size(), 120u);
     EXPECT_EQ(permissions().program_scopes.at("spawn").size(), 6u);
     EXPECT_EQ(permissions().program_scopes.at("execute").size(), 3u);
 }

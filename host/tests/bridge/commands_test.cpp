@@ -144,6 +144,7 @@ TEST_F(AttachedHost, RefusesArgumentsOutsideTheSchemaBeforeTheHandlerRuns) {
         {"plugin:window|is_maximized", {{"label", "other"}}, "window not found: other"},
         {"plugin:store|set", {{"key", "k"}, {"value", "v"}}, ""},
         {"plugin:secrets|get", {{"name", "absent"}}, ""},
+        {"plugin:secrets|storage", json::object(), ""},
         {"plugin:secrets|get", {{"name", ""}}, "name must be a non-empty text"},
         {"plugin:shell|stdin_write",
          {{"pid", 1}, {"buffer", {300}}},

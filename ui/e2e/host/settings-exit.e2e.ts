@@ -1,5 +1,5 @@
 // Settings made just before the application ends are there at the next start,
-// however it ends; a store that cannot be read is told, not hidden.
+// however it ends; storage problems are told, not hidden.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -97,5 +97,25 @@ describe("storage problems", () => {
       "dark",
     );
     expect(await host.execute<number>("return window.localStorage.length")).toBe(0);
+  });
+
+  it("tells once that secrets live in memory only, and the Settings view says where they are", async () => {
+    const dataDir = makeTempDir("secrets-memory");
+    dataDirs.push(dataDir);
+    const host = await openHost(dataDir);
+    const told =
+      "Secrets will not be kept after Zenlark closes: the system keyring is not available";
+    await expect.poll(() => alertTexts(host)).toEqual([told]);
+    await signIn(host, gateway);
+    await clickText(host, "menuitem", "File");
+    await clickText(host, "menuitem", "Settings");
+    await expect
+      .poll(() =>
+        host.execute<string | null>(
+          "return document.querySelector('[data-secrets-location]')?.dataset.secretsLocation ?? null",
+        ),
+      )
+      .toBe("memory");
+    expect(await alertTexts(host)).toEqual([told]);
   });
 });

@@ -6,7 +6,7 @@ import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, expect, test } from "vitest";
 import type { ZenlarkBridge } from "./bridge";
-import { secretDelete, secretGet, secretSet } from "./secrets";
+import { secretDelete, secretGet, secretSet, secretStorage } from "./secrets";
 import { kill, open, spawn, stdinWrite } from "./shell";
 import { loadStore, storeRemove, storeSet } from "./store";
 import { checkForUpdate } from "./updater";
@@ -192,6 +192,7 @@ test("the wrappers' arguments match each command's schema", async () => {
     secretGet("api-key"),
     secretSet("api-key", "s"),
     secretDelete("api-key"),
+    secretStorage(),
     checkForUpdate(),
     createWebview("wv-1", "https://example.com", { x: 1, y: 2, width: 300, height: 200 }),
     setWebviewPosition("wv-1", 5, 6),
