@@ -190,7 +190,7 @@ TEST(Router, RefusesBeforeDispatchAndReportsUnsupportedCommands) {
 
 TEST(Channel, NumbersMessagesAndEndsOnce) {
     std::vector<json> sent;
-    Channel channel(7, [&sent](std::uint64_t id, json envelope) {
+    Channel channel(7, [&sent](std::uint64_t id, json envelope, const Channel::Taken&) {
         EXPECT_EQ(id, 7u);
         sent.push_back(std::move(envelope));
     });
@@ -209,7 +209,8 @@ TEST(Request, FindsChannelArguments) {
     Request request{"plugin:shell|spawn",
                     json{{"onEvent", "__CHANNEL__:42"}, {"bad", "__CHANNEL__:4x"}, {"text", "hi"}},
                     document_in_main, [](std::uint64_t id) {
-                        return std::make_shared<Channel>(id, [](std::uint64_t, const json&) {});
+                        return std::make_shared<Channel>(
+                            id, [](std::uint64_t, const json&, const Channel::Taken&) {});
                     }};
     auto const channel = request.channel("onEvent");
     ASSERT_TRUE(channel.ok());

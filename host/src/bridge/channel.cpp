@@ -2,11 +2,11 @@
 
 namespace zenlark {
 
-void Channel::send(nlohmann::json message) {
+void Channel::send(nlohmann::json message, Taken taken) {
     std::lock_guard lock(m_mutex);
     if (m_ended)
         return;
-    m_sink(m_id, {{"index", m_next_index++}, {"message", std::move(message)}});
+    m_sink(m_id, {{"index", m_next_index++}, {"message", std::move(message)}}, std::move(taken));
 }
 
 void Channel::end() {
@@ -14,7 +14,7 @@ void Channel::end() {
     if (m_ended)
         return;
     m_ended = true;
-    m_sink(m_id, {{"index", m_next_index}, {"end", true}});
+    m_sink(m_id, {{"index", m_next_index}, {"end", true}}, {});
 }
 
 } // namespace zenlark

@@ -201,15 +201,21 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
-void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const json& envelope) {
+void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const json& envelope,
+                          Channel::Taken taken) {
     View* view = find(label);
-    if (!view)
-        return; // the web view closed; its channels die with it
+    if (!view) {
+        // The web view closed; its channels die with it.
+        if (taken)
+            taken();
+        return;
+    }
     std::string const script = "window.__ZENLARK_BRIDGE__&&window.__ZENLARK_BRIDGE__.__deliver(" +
                                std::to_string(channel) + "," + envelope.dump() + ")";
-    webkit_web_view_evaluate_javascript(view->view, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(
+        view->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        taken ? on_script_done<webkit_web_view_evaluate_javascript_finish> : nullptr,
+        taken ? new AfterScript(std::move(taken)) : nullptr);
 }
 
 void GtkWebviews::emit_to_main(std::string_view event, const json& payload,
@@ -331,11 +337,13 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
     }
     std::string const label = sender.webview_label;
     bridge_request.open_channel = [this, label](std::uint64_t id) {
-        return std::make_shared<Channel>(id, [this, label](std::uint64_t channel, json envelope) {
-            m_main_thread.post([this, label, channel, envelope = std::move(envelope)] {
-                deliver(label, channel, envelope);
+        return std::make_shared<Channel>(
+            id, [this, label](std::uint64_t channel, json envelope, Channel::Taken taken) {
+                m_main_thread.post([this, label, channel, envelope = std::move(envelope),
+                                    taken = std::move(taken)]() mutable {
+                    deliver(label, channel, envelope, std::move(taken));
+                });
             });
-        });
     };
     auto const pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
     m_router.dispatch(bridge_request, [pending, allow_origin](Result<json> result) {

@@ -49,7 +49,8 @@ class GtkWebviews final : public WebviewControl {
     View* find(const std::string& label);
     const View* find(const std::string& label) const;
     std::string label_of(WebKitWebView* view) const;
-    void deliver(const std::string& label, std::uint64_t channel, const nlohmann::json& envelope);
+    void deliver(const std::string& label, std::uint64_t channel, const nlohmann::json& envelope,
+                 Channel::Taken taken);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     void serve_document(WebKitURISchemeRequest* request, std::string_view path);
