@@ -12,6 +12,7 @@
     #next = 0;
     #pending = new Map();
     #endIndex = null;
+    #reportScheduled = false;
 
     constructor(onmessage = () => {}) {
       this.id = nextChannelId++;
@@ -38,6 +39,19 @@
         }
       }
       if (this.#endIndex !== null && this.#next >= this.#endIndex) channels.delete(this.id);
+      else if (this.#next > 0) this.#reportTaken();
+    }
+
+    // The host holds back a sender (a child's output) until the document has
+    // taken what it sent; one report per turn of the event loop covers every
+    // message handled in it.
+    #reportTaken() {
+      if (this.#reportScheduled) return;
+      this.#reportScheduled = true;
+      setTimeout(() => {
+        this.#reportScheduled = false;
+        invoke("plugin:channel|taken", { channel: this.id, index: this.#next - 1 }).catch(() => {});
+      }, 0);
     }
   }
 

@@ -157,7 +157,10 @@ describe("shell plug-in in the real window", () => {
       expect(Date.now() - asked).toBeLessThan(5000);
       await new Promise((resolve) => setTimeout(resolve, 500));
     }
-    expect(await host.execute<number>("return window.__flood.bytes")).toBeGreaterThan(0);
+    // The output keeps flowing to the document, well past what may be in flight at once.
+    expect(await host.execute<number>("return window.__flood.bytes")).toBeGreaterThan(
+      4 * 1024 * 1024,
+    );
     expect(residentKb() - before).toBeLessThan(200 * 1024);
 
     expect((await invoke(host, "plugin:shell|kill", { cmd: "killChild", pid })).ok).toBe(true);

@@ -201,21 +201,15 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
-void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const json& envelope,
-                          Channel::Taken taken) {
+void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const json& envelope) {
     View* view = find(label);
-    if (!view) {
-        // The web view closed; its channels die with it.
-        if (taken)
-            taken();
-        return;
-    }
+    if (!view)
+        return; // the web view closed; its channels die with it
     std::string const script = "window.__ZENLARK_BRIDGE__&&window.__ZENLARK_BRIDGE__.__deliver(" +
                                std::to_string(channel) + "," + envelope.dump() + ")";
-    webkit_web_view_evaluate_javascript(
-        view->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        taken ? on_script_done<webkit_web_view_evaluate_javascript_finish> : nullptr,
-        taken ? new AfterScript(std::move(taken)) : nullptr);
+    webkit_web_view_evaluate_javascript(view->view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void GtkWebviews::emit_to_main(std::string_view event, const json& payload,
@@ -337,13 +331,14 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
     }
     std::string const label = sender.webview_label;
     bridge_request.open_channel = [this, label](std::uint64_t id) {
-        return std::make_shared<Channel>(
-            id, [this, label](std::uint64_t channel, json envelope, Channel::Taken taken) {
-                m_main_thread.post([this, label, channel, envelope = std::move(envelope),
-                                    taken = std::move(taken)]() mutable {
-                    deliver(label, channel, envelope, std::move(taken));
+        auto channel =
+            std::make_shared<Channel>(id, [this, label](std::uint64_t channel, json envelope) {
+                m_main_thread.post([this, label, channel, envelope = std::move(envelope)] {
+                    deliver(label, channel, envelope);
                 });
             });
+        m_router.channels().add(label, channel);
+        return channel;
     };
     auto const pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
     m_router.dispatch(bridge_request, [pending, allow_origin](Result<json> result) {

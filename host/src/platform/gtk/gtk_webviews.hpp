@@ -49,8 +49,7 @@ class GtkWebviews final : public WebviewControl {
     View* find(const std::string& label);
     const View* find(const std::string& label) const;
     std::string label_of(WebKitWebView* view) const;
-    void deliver(const std::string& label, std::uint64_t channel, const nlohmann::json& envelope,
-                 Channel::Taken taken);
+    void deliver(const std::string& label, std::uint64_t channel, const nlohmann::json& envelope);
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
     void serve_document(WebKitURISchemeRequest* request, std::string_view path);
