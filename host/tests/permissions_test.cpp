@@ -141,7 +141,7 @@ TEST(PermissionCheck, DecidesBySenderCommandAndProgram) {
 
 TEST(PermissionCheck, ListsTheDocumentedCommandSet) {
     // 113 window-shell commands plus the store and secrets namespaces.
-    EXPECT_EQ(permissions().commands.size(), 119u);
+    EXPECT_EQ(permissions().commands.size(), 121u);
     EXPECT_EQ(permissions().program_scopes.at("spawn").size(), 6u);
     EXPECT_EQ(permissions().program_scopes.at("execute").size(), 3u);
 }
@@ -203,6 +203,30 @@ TEST(Channel, NumbersMessagesAndEndsOnce) {
     EXPECT_EQ(sent[0], (json{{"index", 0}, {"message", "a"}}));
     EXPECT_EQ(sent[1]["index"], 1);
     EXPECT_EQ(sent[2], (json{{"index", 2}, {"end", true}}));
+}
+
+TEST(Channel, RunsTakenCallbacksWhenTheDocumentReportsThem) {
+    Router router(permissions(), std::string(ours));
+    auto channel = std::make_shared<Channel>(9, [](std::uint64_t, const json&) {});
+    router.channels().add("main", channel);
+    std::vector<int> taken;
+    for (int i = 0; i < 3; ++i)
+        channel->send(i, [&taken, i] { taken.push_back(i); });
+    auto report = [&router](const Sender& sender, json args) {
+        std::optional<Result<json>> answer;
+        router.dispatch(Request{"plugin:channel|taken", std::move(args), sender, nullptr},
+                        [&answer](Result<json> result) { answer = std::move(result); });
+        return answer.value_or(Error{"no answer"});
+    };
+    // Another web view's report, or one for an unknown channel, takes nothing.
+    EXPECT_TRUE(report(document_in_child, {{"channel", 9}, {"index", 2}}).ok());
+    EXPECT_TRUE(report(document_in_main, {{"channel", 8}, {"index", 2}}).ok());
+    EXPECT_TRUE(taken.empty());
+    EXPECT_TRUE(report(document_in_main, {{"channel", 9}, {"index", 1}}).ok());
+    EXPECT_EQ(taken, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(report(document_in_main, {{"channel", 9}, {"index", 5}}).ok());
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(report(document_in_main, {{"channel", 9}}).ok());
 }
 
 TEST(Request, FindsChannelArguments) {

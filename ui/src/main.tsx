@@ -3,16 +3,13 @@ import { createRoot } from "react-dom/client";
 import "../../assets/theme.css";
 import "./components/components.css";
 import { initLocalSettings } from "./platform/settings/local-settings";
+import { initSecretsLocation } from "./platform/settings/secret-store";
 import { applyTheme, initPreferencesStore, usePreferencesStore } from "./app/preferences-store";
 import { initSessionStore } from "./frame/session-store";
 
 async function start(): Promise<void> {
-  try {
-    await initLocalSettings();
-  } catch (error) {
-    // Without the snapshot every key reads as missing; the window still opens.
-    console.error("[App] loading settings failed:", error);
-  }
+  await initLocalSettings();
+  void initSecretsLocation();
   initPreferencesStore();
   applyTheme(usePreferencesStore.getState().theme);
   await initSessionStore();

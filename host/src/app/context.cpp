@@ -9,6 +9,13 @@
 #ifndef ZENLARK_DEFAULT_DEV_URL
 #define ZENLARK_DEFAULT_DEV_URL ""
 #endif
+// Only a debug build may load its document from elsewhere: the bridge and the
+// developer tools would otherwise serve whatever address the environment names.
+#ifdef ZENLARK_DEVELOPMENT_BUILD
+constexpr bool development_build = true;
+#else
+constexpr bool development_build = false;
+#endif
 #ifndef ZENLARK_DEFAULT_UPDATE_HOST
 #define ZENLARK_DEFAULT_UPDATE_HOST ""
 #endif
@@ -45,7 +52,8 @@ HostOptions read_host_options(int argc, char** argv) {
         if (std::strcmp(argv[i], "--automation") == 0)
             options.automation = true;
     }
-    options.dev_url = env_or("ZENLARK_DEV_URL", ZENLARK_DEFAULT_DEV_URL);
+    if (development_build)
+        options.dev_url = env_or("ZENLARK_DEV_URL", ZENLARK_DEFAULT_DEV_URL);
     options.gateway_url = env_or("ZENLARK_GATEWAY_URL", ZENLARK_DEFAULT_GATEWAY_URL);
     options.data_dir = default_data_dir();
     options.update_host = env_or("ZENLARK_UPDATE_HOST", ZENLARK_DEFAULT_UPDATE_HOST);

@@ -4,6 +4,7 @@
   if (window.__ZENLARK_BRIDGE__) return;
   const endpoint = "zenlark://ipc/";
   const channels = new Map();
+  const listeners = new Map();
   // A random base keeps a reloaded page from receiving a stale channel's messages.
   let nextChannelId = 1 + (crypto.getRandomValues(new Uint32Array(1))[0] >>> 8);
 
@@ -11,6 +12,7 @@
     #next = 0;
     #pending = new Map();
     #endIndex = null;
+    #reportScheduled = false;
 
     constructor(onmessage = () => {}) {
       this.id = nextChannelId++;
@@ -37,6 +39,19 @@
         }
       }
       if (this.#endIndex !== null && this.#next >= this.#endIndex) channels.delete(this.id);
+      else if (this.#next > 0) this.#reportTaken();
+    }
+
+    // The host holds back a sender (a child's output) until the document has
+    // taken what it sent; one report per turn of the event loop covers every
+    // message handled in it.
+    #reportTaken() {
+      if (this.#reportScheduled) return;
+      this.#reportScheduled = true;
+      setTimeout(() => {
+        this.#reportScheduled = false;
+        invoke("plugin:channel|taken", { channel: this.id, index: this.#next - 1 }).catch(() => {});
+      }, 0);
     }
   }
 
@@ -51,10 +66,25 @@
     return text === "" ? null : JSON.parse(text);
   }
 
+  // Host events (declared in commands.json). The host awaits what __emit returns
+  // for the events it waits on, so a listener may hand back a promise.
+  function listen(event, handler) {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(handler);
+    return () => listeners.get(event)?.delete(handler);
+  }
+
+  async function emit(event, payload) {
+    const handlers = [...(listeners.get(event) ?? [])];
+    await Promise.allSettled(handlers.map(async (handler) => handler(payload)));
+  }
+
   const bridge = Object.freeze({
     invoke,
     Channel,
+    listen,
     label: __zenlarkInit.label,
+    __emit: emit,
     __deliver(id, envelope) {
       channels.get(id)?._receive(envelope);
     },

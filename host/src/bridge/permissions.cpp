@@ -15,6 +15,11 @@ PermissionSet parse_permission_set(std::string_view json_text) {
         check_arg_schema(args);
         set.commands.emplace(command, CommandSpec{spec.at("implemented").get<bool>(), args});
     }
+    for (auto const& [event, spec] : document.at("events").items()) {
+        auto const& payload = spec.at("payload");
+        check_arg_schema(payload);
+        set.events.emplace(event, EventSpec{spec.at("awaited").get<bool>(), payload});
+    }
     for (auto const& [command, programs] : document.at("programScopes").items())
         set.program_scopes[command] = programs.get<std::vector<std::string>>();
     set.open_pattern = document.at("openPattern").get<std::string>();

@@ -18,9 +18,18 @@ struct CommandSpec {
     nlohmann::json args;
 };
 
-// What the document may ask of the host, derived once from commands.json.
+// An event the host sends the document. When `awaited`, the host waits (for a
+// bounded time) until every listener's promise has settled.
+struct EventSpec {
+    bool awaited = false;
+    nlohmann::json payload;
+};
+
+// What the document may ask of the host, and what the host may tell it,
+// derived once from commands.json.
 struct PermissionSet {
     std::map<std::string, CommandSpec, std::less<>> commands;
+    std::map<std::string, EventSpec, std::less<>> events;
     std::map<std::string, std::vector<std::string>, std::less<>> program_scopes;
     std::string open_pattern;
     std::regex open_expression;

@@ -20,6 +20,20 @@ Result<std::shared_ptr<Channel>> Request::channel(std::string_view name) const {
     return open_channel(id);
 }
 
+Router::Router(const PermissionSet& permissions, std::string trusted_origin)
+    : m_permissions(permissions), m_trusted_origin(std::move(trusted_origin)) {
+    add("plugin:channel|taken", [this](const Request& request, const Reply& reply) {
+        auto const id = request.args.integer("channel");
+        auto const index = request.args.integer("index");
+        if (auto const error = first_error(id, index))
+            return reply(*error);
+        if (auto channel = m_channels.find(request.sender.webview_label,
+                                           static_cast<std::uint64_t>(id.value())))
+            channel->taken_through(static_cast<std::uint64_t>(index.value()));
+        reply(nlohmann::json(nullptr));
+    });
+}
+
 void Router::add(std::string command, Handler handler) {
     m_handlers.insert_or_assign(std::move(command), std::move(handler));
 }

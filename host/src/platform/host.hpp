@@ -36,8 +36,10 @@ class WindowControl {
     virtual ~WindowControl() = default;
     virtual void minimize() = 0;
     virtual void toggle_maximize() = 0;
-    virtual void close() = 0;   // as if the user asked
-    virtual void destroy() = 0; // at once, no close request
+    // Both end the application as the user's close would: the document finishes
+    // its pending writes first (within a time limit). Nothing can refuse them.
+    virtual void close() = 0;
+    virtual void destroy() = 0;
     virtual void center() = 0;
     virtual bool is_maximized() const = 0;
     virtual bool is_minimized() const = 0;

@@ -14,11 +14,21 @@ namespace zenlark {
 
 using ProcessId = std::int64_t;
 
+// Unbounded: output is read as fast as the child writes it. UntilTaken: once
+// `output_in_flight_limit` bytes have been handed to the events and not yet
+// reported taken (ChildProcess::output_taken), the pipes are not read until some
+// are; a child that writes without end then waits on its full pipe instead of
+// filling the host's memory.
+enum class OutputPacing { Unbounded, UntilTaken };
+
+inline constexpr std::size_t output_in_flight_limit = 1024 * 1024;
+
 struct SpawnRequest {
     std::string program; // looked up on PATH
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // added to the host's environment
     std::string cwd;                        // empty: the host's
+    OutputPacing pacing = OutputPacing::Unbounded;
 };
 
 // Called on the child's reader thread, in the order things happened.
@@ -45,7 +55,11 @@ class ChildProcess {
     // Closes stdin once the queued bytes are written; the child sees end of input.
     virtual void close_input() = 0;
     // Closes stdin, asks the child and its descendants to end, and kills them after `grace_ms`.
+    // Takes effect however much output the child is writing.
     virtual void terminate(int grace_ms) = 0;
+    // Thread-safe. With OutputPacing::UntilTaken: `bytes` of the output handed on
+    // have been taken, which may let reading resume.
+    virtual void output_taken(std::size_t bytes) = 0;
 };
 
 // Starts children and makes sure none outlives the host, however the host ends.

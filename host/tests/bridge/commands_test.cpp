@@ -8,6 +8,7 @@
 
 #include "app/context.hpp"
 #include "bridge/arg_schema.hpp"
+#include "bridge/events.hpp"
 #include "bridge/router.hpp"
 #include "idle_host.hpp"
 #include "plugins/plugin_list.hpp"
@@ -92,6 +93,13 @@ TEST_F(AttachedHost, HandlesExactlyTheImplementedCommands) {
     EXPECT_EQ(std::set<std::string>(handled.begin(), handled.end()), implemented);
 }
 
+TEST_F(AttachedHost, SendsExactlyTheDeclaredEvents) {
+    std::set<std::string> declared;
+    for (auto const& [event, spec] : m_context.permissions.events)
+        declared.insert(event);
+    EXPECT_EQ(declared, std::set<std::string>(host_events.begin(), host_events.end()));
+}
+
 TEST_F(AttachedHost, RefusesArgumentsOutsideTheSchemaBeforeTheHandlerRuns) {
     struct Case {
         const char* command;
@@ -136,6 +144,7 @@ TEST_F(AttachedHost, RefusesArgumentsOutsideTheSchemaBeforeTheHandlerRuns) {
         {"plugin:window|is_maximized", {{"label", "other"}}, "window not found: other"},
         {"plugin:store|set", {{"key", "k"}, {"value", "v"}}, ""},
         {"plugin:secrets|get", {{"name", "absent"}}, ""},
+        {"plugin:secrets|storage", json::object(), ""},
         {"plugin:secrets|get", {{"name", ""}}, "name must be a non-empty text"},
         {"plugin:shell|stdin_write",
          {{"pid", 1}, {"buffer", {300}}},

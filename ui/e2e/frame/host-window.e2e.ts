@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { makeTempDir, removeTempDir } from "../harness/processes";
+import { clickText, signIn as signInWith, waitForInterface } from "../host/frame-steps";
 
 let gateway: RunningGateway;
 const hosts: HostWindow[] = [];
@@ -20,49 +21,17 @@ afterAll(async () => {
 async function openHost(dataDir?: string): Promise<HostWindow> {
   const host = await startHostWindow({ dataDir, env: { ZENLARK_GATEWAY_URL: gateway.url } });
   hosts.push(host);
-  await expect
-    .poll(
-      () =>
-        host.execute<boolean>(
-          "return !!document.querySelector('#root > *') && !document.querySelector('[data-testid=splash]')",
-        ),
-      { timeout: 10_000 },
-    )
-    .toBe(true);
+  await waitForInterface(host);
   return host;
 }
 
 const click = (host: HostWindow, selector: string) =>
   host.execute<void>("document.querySelector(arguments[0]).click()", [selector]);
 
-const clickText = (host: HostWindow, role: string, text: string) =>
-  host.execute<void>(
-    `const el = [...document.querySelectorAll('[role="' + arguments[0] + '"], button')]
-       .find((e) => e.textContent.trim().startsWith(arguments[1]));
-     if (!el) throw new Error("no element " + arguments[1]);
-     el.click();`,
-    [role, text],
-  );
-
 const rootFontSize = async (host: HostWindow) =>
   parseFloat(await host.execute<string>("return document.documentElement.style.fontSize"));
 
-async function signIn(host: HostWindow): Promise<void> {
-  await clickText(host, "button", "Use a different gateway");
-  await host.execute<void>(
-    `const input = [...document.querySelectorAll("input")].find((i) => i.type === "password");
-     const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-     set.call(input, arguments[0]);
-     input.dispatchEvent(new Event("input", { bubbles: true }));`,
-    [gateway.apiKey],
-  );
-  await clickText(host, "button", "Sign in with API key");
-  await expect
-    .poll(() => host.execute<boolean>("return !!document.querySelector('[role=menubar]')"), {
-      timeout: 10_000,
-    })
-    .toBe(true);
-}
+const signIn = (host: HostWindow) => signInWith(host, gateway);
 
 // Records every bridge request the document sends and the host's answer.
 // The bridge object is frozen, but it sends each request with the page's

@@ -17,6 +17,8 @@ export interface HostWindow {
   execute<T>(script: string, args?: unknown[]): Promise<T>;
   /** Like execute, but the script ends by calling `arguments[arguments.length - 1](value)`. */
   executeAsync<T>(script: string, args?: unknown[]): Promise<T>;
+  /** A real pointer click on the first element matching `selector`, as a user's would be. */
+  click(selector: string): Promise<void>;
   screenshot(path: string): Promise<void>;
   windowRect(): Promise<Rect>;
   setWindowRect(rect: Partial<Rect>): Promise<Rect>;
@@ -114,6 +116,14 @@ export async function startHostWindow(options: HostWindowOptions = {}): Promise<
       webdriver(base, "POST", `${session}/execute/sync`, { script, args }),
     executeAsync: (script, args = []) =>
       webdriver(base, "POST", `${session}/execute/async`, { script, args }),
+    async click(selector) {
+      const found = await webdriver<Record<string, string>>(base, "POST", `${session}/element`, {
+        using: "css selector",
+        value: selector,
+      });
+      const id = Object.values(found)[0];
+      await webdriver(base, "POST", `${session}/element/${id}/click`, {});
+    },
     async screenshot(path) {
       const png = await webdriver<string>(base, "GET", `${session}/screenshot`);
       writeFileSync(path, Buffer.from(png, "base64"));

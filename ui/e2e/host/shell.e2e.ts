@@ -4,7 +4,8 @@ import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { repoRoot } from "../harness/processes";
-import { invoke, spawnChild, waitForExit } from "./bridge-calls";
+import { invoke, spawnChild, waitForExit, type Outcome } from "./bridge-calls";
+import { hostProcessId } from "./frame-steps";
 
 let host: HostWindow;
 
@@ -127,6 +128,45 @@ describe("shell plug-in in the real window", () => {
     expect((await invoke(host, "plugin:shell|kill", { cmd: "killChild", pid })).ok).toBe(true);
     const events = await waitForExit(host, pid);
     expect(events.at(-1)?.event).toBe("Terminated");
+    expect(await waitUntil(() => groupMembers(pid).length === 0, 5000)).toBe(true);
+  });
+
+  it("keeps the bridge answering while a child writes without end; kill ends it; memory stays bounded", async () => {
+    const hostPid = hostProcessId(host.dataDir)!;
+    const residentKb = () =>
+      Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${hostPid}/status`, "utf8"))![1]);
+    const before = residentKb();
+    const spawned = await host.executeAsync<Outcome<number>>(
+      `const done = arguments[arguments.length - 1];
+       const bridge = window.__ZENLARK_BRIDGE__;
+       window.__flood = { bytes: 0, end: null };
+       const channel = new bridge.Channel((m) => {
+         if (m.event === "Stdout") window.__flood.bytes += m.payload.length;
+         if (m.event === "Terminated") window.__flood.end = m.payload;
+       });
+       bridge.invoke("plugin:shell|spawn", { program: "sh", args: ["-c", "exec yes"], onEvent: channel })
+         .then((pid) => done({ ok: true, value: pid }), (e) => done({ ok: false, error: String(e) }));`,
+    );
+    expect(spawned.ok).toBe(true);
+    const pid = spawned.value!;
+    // Generous bounds: the machine is shared. What matters is an answer at all.
+    const deadline = Date.now() + 10_000;
+    while (Date.now() < deadline) {
+      const asked = Date.now();
+      expect(await invoke(host, "plugin:app|version")).toMatchObject({ ok: true });
+      expect(Date.now() - asked).toBeLessThan(5000);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+    }
+    // The output keeps flowing to the document, well past what may be in flight at once.
+    expect(await host.execute<number>("return window.__flood.bytes")).toBeGreaterThan(
+      4 * 1024 * 1024,
+    );
+    expect(residentKb() - before).toBeLessThan(200 * 1024);
+
+    expect((await invoke(host, "plugin:shell|kill", { cmd: "killChild", pid })).ok).toBe(true);
+    await expect
+      .poll(() => host.execute<unknown>("return window.__flood.end"), { timeout: 10_000 })
+      .toEqual({ code: null, signal: 15 });
     expect(await waitUntil(() => groupMembers(pid).length === 0, 5000)).toBe(true);
   });
 

@@ -1,6 +1,7 @@
 // The real host window under X, driven through WebKitWebDriver.
 import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { ensureDisplay } from "../harness/display";
@@ -107,9 +108,21 @@ describe("dragging the window", () => {
   });
 });
 
+// The build type of the executable under test, from the CMake cache beside it.
+function isDebugBuild(): boolean {
+  try {
+    const cache = readFileSync(join(dirname(hostBinary()), "../CMakeCache.txt"), "utf8");
+    return /^CMAKE_BUILD_TYPE:STRING=Debug$/m.test(cache);
+  } catch {
+    return false;
+  }
+}
+
 describe("development server", () => {
-  it("loads the document from ZENLARK_DEV_URL with a working bridge", async () => {
+  it("is used only by a debug build; a release build shows the embedded document", async () => {
+    let requests = 0;
     const server = createServer((_request, response) => {
+      requests += 1;
       response.setHeader("Content-Type", "text/html");
       response.end("<!doctype html><title>dev</title><p>dev server</p>");
     });
@@ -118,11 +131,19 @@ describe("development server", () => {
     const devUrl = `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}/`;
     const dev = await startHostWindow({ env: { ZENLARK_DEV_URL: devUrl } });
     try {
-      expect(await dev.execute<string>("return location.href;")).toBe(devUrl);
+      const debug = isDebugBuild();
+      expect(await dev.execute<string>("return location.href;")).toBe(
+        debug ? devUrl : "zenlark://app/index.html",
+      );
+      expect(requests > 0).toBe(debug);
       expect(await invokeIn(dev, "plugin:window|title", { label: "main" })).toEqual({
         ok: true,
         value: "Zenlark",
       });
+      const devtools = await invokeIn(dev, "plugin:webview|internal_toggle_devtools", {
+        label: "main",
+      });
+      expect(devtools.ok).toBe(debug);
     } finally {
       await dev.close();
       server.close();

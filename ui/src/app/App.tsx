@@ -8,6 +8,7 @@ import { scheduleUpdateChecks } from "../frame/root/update-check";
 import { handleZoomKey } from "../frame/root/zoom-keys";
 import { useSessionStore } from "../frame/session-store";
 import { SignInView } from "../frame/signin/SignInView";
+import { StorageNotices } from "../frame/root/StorageNotices";
 
 /** The root view: splash, then the frame when signed in, else sign-in. */
 export function App() {
@@ -44,6 +45,7 @@ export function App() {
     <>
       {isAuthenticated ? <MainFrame /> : <SignInView />}
       <Splash />
+      <StorageNotices />
     </>
   );
 }

@@ -6,6 +6,7 @@
 
 #include "bridge/router.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/gtk_exit.hpp"
 #include "platform/gtk/gtk_main_thread.hpp"
 #include "platform/gtk/gtk_webviews.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -16,16 +17,10 @@ namespace {
 
 class GtkAppControl final : public AppControl {
   public:
-    explicit GtkAppControl(RunOutcome& outcome) : m_outcome(outcome) {}
+    explicit GtkAppControl(GtkExitSequence& exit) : m_exit(exit) {}
 
-    void exit(int code) override {
-        m_outcome.exit_code = code;
-        gtk_main_quit();
-    }
-    void restart() override {
-        m_outcome.after = AfterExit::Restart;
-        gtk_main_quit();
-    }
+    void exit(int code) override { m_exit.begin(code, AfterExit::Quit); }
+    void restart() override { m_exit.begin(0, AfterExit::Restart); }
     Result<> open_external(const std::string& address) override {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
@@ -37,7 +32,7 @@ class GtkAppControl final : public AppControl {
     }
 
   private:
-    RunOutcome& m_outcome;
+    GtkExitSequence& m_exit;
 };
 
 struct AutomationTarget {
@@ -105,7 +100,6 @@ RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plug
     RunOutcome outcome;
     GtkMainThread main_thread;
     Router router(context.permissions, context.trusted_origin);
-    GtkAppControl app(outcome);
 
     auto const web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
     if (!web_context)
@@ -126,6 +120,8 @@ RunOutcome run_gtk_host(const Context& context, std::vector<std::unique_ptr<Plug
 
     GtkWindowControl window_control(GTK_WINDOW(window), context.window);
     GtkWebviews webviews(context, main_thread, router, web_context.get(), GTK_FIXED(layer));
+    GtkExitSequence exit(GTK_WINDOW(window), webviews, outcome);
+    GtkAppControl app(exit);
     HostServices services{
         context,
         router,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <libsoup/soup.h>
+#include <stdexcept>
 
 #include "platform/gtk/gobject_ptr.hpp"
 
@@ -183,6 +184,23 @@ Result<> GtkWebviews::toggle_devtools(const std::string& label) {
     return success();
 }
 
+namespace {
+
+// What runs once a script has run in the document, failed or not (its value is not wanted).
+using AfterScript = std::function<void()>;
+
+template <auto finish_script>
+void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<AfterScript> const after(static_cast<AfterScript*>(data));
+    GError* error = nullptr;
+    auto const value =
+        GObjectPtr<JSCValue>::adopt(finish_script(WEBKIT_WEB_VIEW(view), result, &error));
+    GlibPtr<GError, g_error_free> const failure(error);
+    (*after)();
+}
+
+} // namespace
+
 void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const json& envelope) {
     View* view = find(label);
     if (!view)
@@ -192,6 +210,23 @@ void GtkWebviews::deliver(const std::string& label, std::uint64_t channel, const
     webkit_web_view_evaluate_javascript(view->view, script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
+}
+
+void GtkWebviews::emit_to_main(std::string_view event, const json& payload,
+                               std::function<void()> done) {
+    if (!m_context.permissions.events.contains(event))
+        throw std::logic_error("undeclared host event " + std::string(event));
+    WebKitWebView* view = main_view();
+    if (!view) {
+        done();
+        return;
+    }
+    std::string const body = "return await window.__ZENLARK_BRIDGE__?.__emit(" +
+                             json(event).dump() + "," + payload.dump() + ");";
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        on_script_done<webkit_web_view_call_async_javascript_function_finish>,
+        new AfterScript(std::move(done)));
 }
 
 static void finish(WebKitURISchemeRequest* request, int status, const std::string& mime_type,
@@ -296,11 +331,14 @@ void GtkWebviews::serve_bridge(WebKitURISchemeRequest* request, std::string_view
     }
     std::string const label = sender.webview_label;
     bridge_request.open_channel = [this, label](std::uint64_t id) {
-        return std::make_shared<Channel>(id, [this, label](std::uint64_t channel, json envelope) {
-            m_main_thread.post([this, label, channel, envelope = std::move(envelope)] {
-                deliver(label, channel, envelope);
+        auto channel =
+            std::make_shared<Channel>(id, [this, label](std::uint64_t channel, json envelope) {
+                m_main_thread.post([this, label, channel, envelope = std::move(envelope)] {
+                    deliver(label, channel, envelope);
+                });
             });
-        });
+        m_router.channels().add(label, channel);
+        return channel;
     };
     auto const pending = GObjectPtr<WebKitURISchemeRequest>::retain(request);
     m_router.dispatch(bridge_request, [pending, allow_origin](Result<json> result) {

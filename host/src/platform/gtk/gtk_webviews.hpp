@@ -22,6 +22,10 @@ class GtkWebviews final : public WebviewControl {
     // Creates "main", loads the start page and returns it; call after every plug-in attached.
     WebKitWebView* create_main();
     WebKitWebView* main_view() const { return m_views.empty() ? nullptr : m_views.front().view; }
+    // Sends a declared host event to the document in "main"; `done` runs once every
+    // listener has settled, or at once when the document cannot be reached.
+    void emit_to_main(std::string_view event, const nlohmann::json& payload,
+                      std::function<void()> done);
 
     Result<> create(const WebviewSpec& spec) override;
     Result<> set_position(const std::string& label, Point logical) override;

@@ -150,7 +150,8 @@ void GtkWindowControl::close() {
     gtk_window_close(m_window);
 }
 void GtkWindowControl::destroy() {
-    gtk_widget_destroy(GTK_WIDGET(m_window));
+    // Through the close request too: the exit sequence lets the document finish its writes.
+    gtk_window_close(m_window);
 }
 
 void GtkWindowControl::center() {

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_child_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -147,15 +149,15 @@ PosixChildProcess::spawn(const SpawnRequest& request, ChildEvents events, Proces
     for (int fd : {in.write, out.read, err.read})
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     int const pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    return std::unique_ptr<PosixChildProcess>(
-        new PosixChildProcess(pid, pidfd, in.write, out.read, err.read, std::move(events), guard));
+    return std::unique_ptr<PosixChildProcess>(new PosixChildProcess(
+        pid, pidfd, in.write, out.read, err.read, std::move(events), request.pacing, guard));
 }
 
 PosixChildProcess::PosixChildProcess(pid_t pid, int pidfd, int in, int out, int err,
-                                     ChildEvents events, ProcessGuard* guard)
+                                     ChildEvents events, OutputPacing pacing, ProcessGuard* guard)
     : m_pid(pid), m_pidfd(pidfd), m_stdout(out), m_stderr(err),
-      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_events(std::move(events)), m_guard(guard),
-      m_stdin(in) {
+      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_events(std::move(events)), m_pacing(pacing),
+      m_guard(guard), m_stdin(in) {
     m_reader = std::thread([this] { run(); });
 }
 
@@ -214,6 +216,18 @@ void PosixChildProcess::terminate(int grace_ms) {
     wake();
 }
 
+void PosixChildProcess::output_taken(std::size_t bytes) {
+    bool room_opened = false;
+    {
+        std::lock_guard lock(m_mutex);
+        bool const was_full = m_in_flight >= output_in_flight_limit;
+        m_in_flight -= std::min(bytes, m_in_flight);
+        room_opened = was_full && m_in_flight < output_in_flight_limit;
+    }
+    if (room_opened)
+        wake();
+}
+
 void PosixChildProcess::run() {
     using Clock = std::chrono::steady_clock;
     Utf8StreamDecoder out_decoder, err_decoder;
@@ -221,11 +235,18 @@ void PosixChildProcess::run() {
     bool kill_pending = false;
     bool signalled = false;
 
-    auto emit = [](const std::function<void(std::string)>& sink, std::string text) {
-        if (sink && !text.empty())
-            sink(std::move(text));
+    auto emit = [this](const std::function<void(std::string)>& sink, std::string text) {
+        if (!sink || text.empty())
+            return;
+        if (m_pacing == OutputPacing::UntilTaken) {
+            std::lock_guard lock(m_mutex);
+            m_in_flight += text.size();
+        }
+        sink(std::move(text));
     };
-    // Reads what is there; false once the stream has ended.
+    // One read of what is there, so that a child writing without pause cannot keep
+    // this loop from its other duties (stdin, terminate, pacing); false once the
+    // stream has ended.
     auto pump = [&](int& fd, Utf8StreamDecoder& decoder,
                     const std::function<void(std::string)>& sink) {
         char buffer[65536];
@@ -233,7 +254,7 @@ void PosixChildProcess::run() {
             ssize_t const n = read(fd, buffer, sizeof buffer);
             if (n > 0) {
                 emit(sink, decoder.decode(std::string_view(buffer, static_cast<std::size_t>(n))));
-                continue;
+                return true;
             }
             if (n < 0 && errno == EINTR)
                 continue;
@@ -244,11 +265,21 @@ void PosixChildProcess::run() {
             return false;
         }
     };
+    auto pump_all = [&](int& fd, Utf8StreamDecoder& decoder,
+                        const std::function<void(std::string)>& sink) {
+        while (fd >= 0 && pump(fd, decoder, sink)) {
+            int available = 0;
+            if (ioctl(fd, FIONREAD, &available) != 0 || available == 0)
+                return;
+        }
+    };
 
     for (;;) {
         bool want_write = false;
+        bool reading = true;
         {
             std::lock_guard lock(m_mutex);
+            reading = m_pacing == OutputPacing::Unbounded || m_in_flight < output_in_flight_limit;
             if (m_close_input && m_stdin >= 0 && m_input.empty())
                 close_fd(m_stdin); // closing stdin first lets a well-behaved server leave
             want_write = m_stdin >= 0 && !m_input.empty();
@@ -262,11 +293,11 @@ void PosixChildProcess::run() {
         pollfd fds[5];
         nfds_t count = 0;
         int out_index = -1, err_index = -1, in_index = -1, pid_index = -1;
-        if (m_stdout >= 0) {
+        if (m_stdout >= 0 && reading) {
             out_index = static_cast<int>(count);
             fds[count++] = {m_stdout, POLLIN, 0};
         }
-        if (m_stderr >= 0) {
+        if (m_stderr >= 0 && reading) {
             err_index = static_cast<int>(count);
             fds[count++] = {m_stderr, POLLIN, 0};
         }
@@ -337,11 +368,9 @@ void PosixChildProcess::run() {
     }
     if (m_guard)
         m_guard->forget(m_pid);
-    // Output written just before the exit is still in the pipes.
-    if (m_stdout >= 0)
-        pump(m_stdout, out_decoder, m_events.stdout_text);
-    if (m_stderr >= 0)
-        pump(m_stderr, err_decoder, m_events.stderr_text);
+    // Output written just before the exit is still in the pipes (a pipe's worth at most).
+    pump_all(m_stdout, out_decoder, m_events.stdout_text);
+    pump_all(m_stderr, err_decoder, m_events.stderr_text);
     emit(m_events.stdout_text, out_decoder.finish());
     emit(m_events.stderr_text, err_decoder.finish());
     {

@@ -32,10 +32,11 @@ class PosixChildProcess final : public ChildProcess {
     void close_input() override;
     // Closes stdin, then signals the whole group: SIGTERM, and SIGKILL after `grace_ms`.
     void terminate(int grace_ms = default_grace_ms) override;
+    void output_taken(std::size_t bytes) override;
 
   private:
     PosixChildProcess(pid_t pid, int pidfd, int in, int out, int err, ChildEvents events,
-                      ProcessGuard* guard);
+                      OutputPacing pacing, ProcessGuard* guard);
     void run();
     void wake();
 
@@ -45,6 +46,7 @@ class PosixChildProcess final : public ChildProcess {
     int m_stderr;
     int m_wake;
     ChildEvents m_events;
+    OutputPacing m_pacing;
     ProcessGuard* m_guard;
 
     mutable std::mutex m_mutex;
@@ -53,6 +55,7 @@ class PosixChildProcess final : public ChildProcess {
     bool m_close_input = false;
     bool m_finished = false;
     int m_kill_after_ms = -1;
+    std::size_t m_in_flight = 0;
     std::thread m_reader;
 };
 

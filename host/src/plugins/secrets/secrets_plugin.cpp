@@ -36,6 +36,7 @@ SecretBackend& SecretsPlugin::backend() {
             std::fprintf(stderr, "[secrets] no secret service answered; secrets are kept in "
                                  "memory for this run only\n");
             m_backend = std::make_unique<MemorySecretBackend>();
+            m_in_memory = true;
         }
     }
     return *m_backend;
@@ -68,6 +69,12 @@ void SecretsPlugin::attach(HostServices& services) {
                            [this, name = name.value(), secret = value.value()] {
                                return to_answer(backend().set(name, secret));
                            });
+    });
+    router.add("plugin:secrets|storage", [this, &main_thread](const Request&, Reply reply) {
+        answer_from_worker(m_worker, main_thread, std::move(reply), [this]() -> Result<json> {
+            backend();
+            return json(m_in_memory ? "memory" : "keyring");
+        });
     });
     router.add("plugin:secrets|delete", [this, &main_thread](const Request& request, Reply reply) {
         auto name = secret_name(request.args);

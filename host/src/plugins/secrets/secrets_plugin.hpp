@@ -9,9 +9,11 @@
 
 namespace zenlark {
 
-// The "secrets" namespace: get, set and delete by name. The secret service may
-// block (D-Bus, an unlock prompt), so requests run in order on one worker thread
-// and are answered on the main thread.
+// The "secrets" namespace: get, set and delete by name, and "storage": where
+// secrets are kept this run ("keyring", or "memory" when no secret service
+// answered, so the document can say they will not survive a restart). The secret
+// service may block (D-Bus, an unlock prompt), so requests run in order on one
+// worker thread and are answered on the main thread.
 class SecretsPlugin final : public Plugin {
   public:
     using Connect = std::function<std::unique_ptr<SecretBackend>()>;
@@ -26,6 +28,7 @@ class SecretsPlugin final : public Plugin {
 
     Connect m_connect;
     std::unique_ptr<SecretBackend> m_backend;
+    bool m_in_memory = false;
     SerialWorker m_worker;
 };
 

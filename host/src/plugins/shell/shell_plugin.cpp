@@ -15,7 +15,8 @@ Result<SpawnRequest> parse_spawn_request(const Args& args) {
     auto const options = args.optional_object("options");
     if (auto const error = first_error(program, list, options))
         return *error;
-    SpawnRequest request{std::move(program).value(), std::move(list).value(), {}, {}};
+    SpawnRequest request{
+        std::move(program).value(), std::move(list).value(), {}, {}, OutputPacing::Unbounded};
     if (!options.value())
         return request;
     auto env = options.value()->text_map("env");
@@ -50,6 +51,12 @@ void ShellPlugin::forget(ProcessId pid, const ChildProcess* child) {
         m_children.erase(entry);
 }
 
+ChildProcess* ShellPlugin::live_child(const std::pair<ProcessId, const ChildProcess*>& identity) {
+    auto const entry = m_children.find(identity.first);
+    return entry != m_children.end() && entry->second.get() == identity.second ? entry->second.get()
+                                                                               : nullptr;
+}
+
 void ShellPlugin::adopt(std::unique_ptr<ChildProcess> child) {
     ProcessId const pid = child->pid();
     m_children.erase(pid); // a finished child whose removal has not run yet
@@ -79,13 +86,18 @@ void ShellPlugin::attach(HostServices& services) {
             return reply(*error);
         auto events_channel = channel.value();
         auto identity = std::make_shared<std::pair<ProcessId, const ChildProcess*>>();
+        // Output counts as in flight until the document has run its handler on it.
+        auto forward = [this, events_channel, identity](const char* event, std::string text) {
+            std::size_t const bytes = text.size();
+            events_channel->send({{"event", event}, {"payload", std::move(text)}},
+                                 [this, identity, bytes] {
+                                     if (auto* child = live_child(*identity))
+                                         child->output_taken(bytes);
+                                 });
+        };
         ChildEvents events{
-            [events_channel](std::string text) {
-                events_channel->send({{"event", "Stdout"}, {"payload", std::move(text)}});
-            },
-            [events_channel](std::string text) {
-                events_channel->send({{"event", "Stderr"}, {"payload", std::move(text)}});
-            },
+            [forward](std::string text) { forward("Stdout", std::move(text)); },
+            [forward](std::string text) { forward("Stderr", std::move(text)); },
             [events_channel](std::string message) {
                 events_channel->send({{"event", "Error"}, {"payload", std::move(message)}});
             },
@@ -97,6 +109,7 @@ void ShellPlugin::attach(HostServices& services) {
                 main_thread.post([this, identity] { forget(identity->first, identity->second); });
             },
         };
+        spawn.value().pacing = OutputPacing::UntilTaken;
         auto child = launcher().spawn(spawn.value(), std::move(events));
         if (!child)
             return reply(Error{child.error()});

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "bridge/args.hpp"
 #include "platform/host.hpp"
@@ -25,6 +26,8 @@ class ShellPlugin final : public Plugin {
     ProcessLauncher& launcher();
     void adopt(std::unique_ptr<ChildProcess> child);
     void forget(ProcessId pid, const ChildProcess* child);
+    // The child spawned as `identity`, if it is still held; a reused pid is not it.
+    ChildProcess* live_child(const std::pair<ProcessId, const ChildProcess*>& identity);
     Result<ChildProcess*> running_child(const Args& args);
 
     // Main thread only.

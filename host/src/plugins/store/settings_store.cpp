@@ -26,7 +26,7 @@ Result<std::unique_ptr<SettingsStore>> SettingsStore::open(const std::filesystem
     int const opened = sqlite3_open_v2(
         file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
         nullptr);
-    std::unique_ptr<SettingsStore> store(new SettingsStore(db));
+    std::unique_ptr<SettingsStore> store(new SettingsStore(db, file));
     if (opened != SQLITE_OK)
         return failure(db, "cannot open " + file.string());
     sqlite3_busy_timeout(db, 5000);
@@ -54,7 +54,7 @@ SettingsStore::~SettingsStore() {
 Result<std::map<std::string, std::string>> SettingsStore::load() const {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM settings", -1, &raw, nullptr) != SQLITE_OK)
-        return failure(m_db, "cannot read settings");
+        return failure(m_db, "cannot read " + m_file.string());
     Statement statement(raw);
     std::map<std::string, std::string> values;
     int step;
@@ -67,21 +67,21 @@ Result<std::map<std::string, std::string>> SettingsStore::load() const {
         values.emplace(text(0), text(1));
     }
     if (step != SQLITE_DONE)
-        return failure(m_db, "cannot read settings");
+        return failure(m_db, "cannot read " + m_file.string());
     return values;
 }
 
 Result<> SettingsStore::run(const char* sql, const std::string* first, const std::string* second) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK)
-        return failure(m_db, "cannot write settings");
+        return failure(m_db, "cannot write " + m_file.string());
     Statement statement(raw);
     sqlite3_bind_text(raw, 1, first->data(), static_cast<int>(first->size()), SQLITE_TRANSIENT);
     if (second)
         sqlite3_bind_text(raw, 2, second->data(), static_cast<int>(second->size()),
                           SQLITE_TRANSIENT);
     if (sqlite3_step(raw) != SQLITE_DONE)
-        return failure(m_db, "cannot write settings");
+        return failure(m_db, "cannot write " + m_file.string());
     return success();
 }
 

@@ -26,10 +26,11 @@ class SettingsStore {
     Result<> remove(const std::string& key);
 
   private:
-    explicit SettingsStore(sqlite3* db) : m_db(db) {}
+    SettingsStore(sqlite3* db, std::filesystem::path file) : m_db(db), m_file(std::move(file)) {}
     Result<> run(const char* sql, const std::string* first, const std::string* second);
 
     sqlite3* m_db;
+    std::filesystem::path m_file; // named in every error, so the user can find it
 };
 
 } // namespace zenlark

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -82,7 +83,8 @@ bool group_gone(pid_t group, std::chrono::milliseconds limit = 5s) {
 
 SpawnRequest command(std::string program, std::vector<std::string> args,
                      std::map<std::string, std::string> env = {}) {
-    return SpawnRequest{std::move(program), std::move(args), std::move(env), {}};
+    return SpawnRequest{
+        std::move(program), std::move(args), std::move(env), {}, OutputPacing::Unbounded};
 }
 
 std::unique_ptr<PosixChildProcess> start(Recorder& recorder, const SpawnRequest& request,
@@ -150,6 +152,57 @@ TEST(ChildProcess, TerminateEndsTheWholeProcessTree) {
     ASSERT_TRUE(recorder.wait_until_ended());
     EXPECT_TRUE(recorder.code || recorder.signal);
     EXPECT_TRUE(group_gone(group));
+}
+
+namespace {
+
+// Counts a child's output without keeping it: the flood tests write gigabytes.
+struct Counter {
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<bool> ended{false};
+    std::atomic<int> signal{0};
+
+    ChildEvents events() {
+        auto count = [this](const std::string& text) { bytes += text.size(); };
+        return {count, count, [](const std::string&) {},
+                [this](std::optional<int>, std::optional<int> exit_signal) {
+                    signal = exit_signal.value_or(0);
+                    ended = true;
+                }};
+    }
+    bool wait_until_ended(std::chrono::milliseconds limit) {
+        auto const deadline = std::chrono::steady_clock::now() + limit;
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return ended;
+    }
+};
+
+} // namespace
+
+TEST(ChildProcess, AnEndlessWriterIsPacedByWhatIsTakenAndTerminateStillEndsIt) {
+    for (auto const pacing : {OutputPacing::Unbounded, OutputPacing::UntilTaken}) {
+        Counter counter;
+        auto request = command("sh", {"-c", "exec yes"});
+        request.pacing = pacing;
+        auto child = PosixChildProcess::spawn(request, counter.events(), nullptr);
+        ASSERT_TRUE(child.ok()) << child.error();
+        std::this_thread::sleep_for(500ms);
+        if (pacing == OutputPacing::UntilTaken) {
+            // One read past the limit at most, then nothing until some is taken.
+            std::size_t const held = counter.bytes;
+            EXPECT_GE(held, output_in_flight_limit);
+            EXPECT_LE(held, output_in_flight_limit + 65536);
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(counter.bytes, held);
+            child.value()->output_taken(held);
+            std::this_thread::sleep_for(300ms);
+            EXPECT_GT(counter.bytes, held);
+        }
+        child.value()->terminate(default_grace_ms);
+        EXPECT_TRUE(counter.wait_until_ended(5s)) << "pacing " << static_cast<int>(pacing);
+        EXPECT_EQ(counter.signal, SIGTERM);
+    }
 }
 
 TEST(ChildProcess, UnknownProgramFailsToSpawn) {

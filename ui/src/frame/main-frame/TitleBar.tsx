@@ -55,6 +55,9 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
                 aria-haspopup="menu"
                 aria-expanded={openMenu === menu.title}
                 className={`zl-menubar-title${openMenu === menu.title ? " zl-menubar-title-open" : ""}`}
+                // A press must leave the focus and selection where they were:
+                // the Edit menu's commands act on them.
+                onMouseDown={(e) => e.preventDefault()}
                 onClick={(e) => {
                   setKeyboardOpened(e.detail === 0);
                   setOpenMenu(openMenu === menu.title ? null : menu.title);

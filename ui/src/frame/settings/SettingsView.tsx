@@ -4,6 +4,7 @@ import { APP_VERSION, defaultGatewayUrl, MAKER_WEB_ADDRESS } from "../defaults";
 import { usePreferencesStore, type Theme } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
 import { useRegistry } from "../../app/registry";
+import { SecretsCard } from "./SecretsCard";
 
 const SAVED_NOTICE_MS = 2000;
 
@@ -15,6 +16,7 @@ export function SettingsView() {
         <h1 className="zl-page-title">Settings</h1>
         <GatewayConnectionCard />
         <AppearanceCard />
+        <SecretsCard />
         {registeredCards.map((Extra, i) => (
           <Extra key={i} />
         ))}

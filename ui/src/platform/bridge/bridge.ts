@@ -9,6 +9,8 @@ export interface BridgeChannel {
 export interface ZenlarkBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   Channel: new (onmessage: (message: unknown) => void) => BridgeChannel;
+  /** Host events; test doubles that send none may leave it out. */
+  listen?(event: string, handler: (payload: unknown) => unknown): () => void;
 }
 
 declare global {
@@ -40,4 +42,17 @@ export function createChannel<T>(onmessage: (message: T) => void): BridgeChannel
   const bridge = window.__ZENLARK_BRIDGE__;
   if (!bridge) throw new BridgeUnavailableError("channel");
   return new bridge.Channel((message) => onmessage(message as T));
+}
+
+/**
+ * Runs `handler` on each `event` the host sends (commands.json lists them).
+ * For the events the host waits on, a returned promise holds the host back
+ * until it settles. Returns an unsubscribe; without the host, a no-op.
+ */
+export function onHostEvent(
+  event: string,
+  handler: (payload: unknown) => void | Promise<void>,
+): () => void {
+  const bridge = typeof window === "undefined" ? undefined : window.__ZENLARK_BRIDGE__;
+  return bridge?.listen?.(event, handler) ?? (() => undefined);
 }

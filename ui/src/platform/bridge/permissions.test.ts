@@ -6,7 +6,7 @@ import { existsSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterEach, beforeEach, expect, test } from "vitest";
 import type { ZenlarkBridge } from "./bridge";
-import { secretDelete, secretGet, secretSet } from "./secrets";
+import { secretDelete, secretGet, secretSet, secretStorage } from "./secrets";
 import { kill, open, spawn, stdinWrite } from "./shell";
 import { loadStore, storeRemove, storeSet } from "./store";
 import { checkForUpdate } from "./updater";
@@ -24,6 +24,7 @@ interface Schema {
 
 interface Contract {
   commands: Record<string, { implemented: boolean; args: Schema }>;
+  events: Record<string, { awaited: boolean; payload: Schema }>;
 }
 
 // Found by walking up, so the test keeps working wherever ui/src puts it.
@@ -113,6 +114,16 @@ test("every command the document sends is listed and implemented", () => {
   expect(refused).toEqual([]);
 });
 
+test("every host event the document listens to is declared", () => {
+  const listened = new Map<string, string>();
+  for (const file of sourceFiles(uiSrc)) {
+    for (const match of readFileSync(file, "utf8").matchAll(/onHostEvent\(\s*["'`]([^"'`]+)["'`]/g))
+      listened.set(match[1], file.slice(uiSrc.length + 1));
+  }
+  expect([...listened.keys()]).toContain("before-exit");
+  expect([...listened].filter(([event]) => !(event in contract.events))).toEqual([]);
+});
+
 test("the scan finds the wrappers' commands", () => {
   const used = commandsUsed();
   for (const command of [
@@ -181,6 +192,7 @@ test("the wrappers' arguments match each command's schema", async () => {
     secretGet("api-key"),
     secretSet("api-key", "s"),
     secretDelete("api-key"),
+    secretStorage(),
     checkForUpdate(),
     createWebview("wv-1", "https://example.com", { x: 1, y: 2, width: 300, height: 200 }),
     setWebviewPosition("wv-1", 5, 6),

@@ -13,3 +13,9 @@ export async function secretSet(name: string, value: string): Promise<void> {
 export async function secretDelete(name: string): Promise<void> {
   await invoke<null>("plugin:secrets|delete", { name });
 }
+
+/** Where the host keeps secrets this run: the system keyring, or memory only. */
+export async function secretStorage(): Promise<"keyring" | "memory"> {
+  const where = await invoke<unknown>("plugin:secrets|storage", {});
+  return where === "keyring" ? "keyring" : "memory";
+}

@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { flushLocalSettings, initLocalSettings, localSettings } from "./local-settings";
 import { createFakeHost, type FakeHost } from "../testing/fake-host";
+import { useStorageStatus } from "./storage-status";
+
+const noticeTexts = () => useStorageStatus.getState().notices.map((n) => n.text);
 
 describe.each(["browser", "host"])("%s storage", (mode) => {
   let host: FakeHost;
@@ -33,6 +36,7 @@ describe.each(["browser", "host"])("%s storage", (mode) => {
 describe("with the host", () => {
   let host: FakeHost;
   beforeEach(() => {
+    useStorageStatus.setState({ notices: [], told: [] });
     localStorage.clear();
     host = createFakeHost();
     host.install();
@@ -71,14 +75,15 @@ describe("with the host", () => {
     expect(host.store.get("k")).toBe("2");
   });
 
-  test("a refused write is reported and the writes after it still go out", async () => {
+  test("refused writes are told once, keep their values for the run, and later writes still go out", async () => {
     await initLocalSettings();
-    host.failing.set("plugin:store|set", "disk full");
+    host.failing.set("plugin:store|set", "cannot write /data/settings.db: database is locked");
     const errors: unknown[] = [];
     const original = console.error;
     console.error = (...args: unknown[]) => errors.push(args);
     try {
       localSettings.setItem("a", "1");
+      localSettings.setItem("a2", "x");
       await flushLocalSettings();
       host.failing.clear();
       localSettings.setItem("b", "2");
@@ -86,7 +91,34 @@ describe("with the host", () => {
     } finally {
       console.error = original;
     }
-    expect(errors).toHaveLength(1);
+    expect(errors).toHaveLength(2);
+    expect(noticeTexts()).toEqual([
+      "Could not save your settings: cannot write /data/settings.db: database is locked",
+    ]);
+    expect(localSettings.getItem("a")).toBe("1");
     expect(host.store.get("b")).toBe("2");
+  });
+
+  test("a store that cannot be loaded is told with its reason and path; nothing goes to a second store", async () => {
+    host.failing.set(
+      "plugin:store|load",
+      "cannot open /data/zenlark/settings.db: unable to open database file",
+    );
+    const original = console.error;
+    console.error = () => undefined;
+    try {
+      await initLocalSettings();
+    } finally {
+      console.error = original;
+    }
+    expect(noticeTexts()).toEqual([
+      "Could not load your settings: cannot open /data/zenlark/settings.db: unable to open " +
+        "database file. Changes you make now are kept only until Zenlark closes.",
+    ]);
+    localSettings.setItem("zenlark_theme", "dark");
+    expect(localSettings.getItem("zenlark_theme")).toBe("dark");
+    await flushLocalSettings();
+    expect(localStorage.length).toBe(0);
+    expect(host.calls.map((c) => c.command)).toEqual(["plugin:store|load"]);
   });
 });

@@ -1,9 +1,13 @@
 // The Local settings store: text keys, text values, write-through.
 // With the host present the values live in the host's "store" namespace
 // (a snapshot taken at load, writes sent in order); in a plain browser they
-// live in the web view's own storage.
-import { hasBridge } from "../bridge/bridge";
+// live in the web view's own storage. When the host's store cannot be read,
+// values are kept in memory for the run and the user is told: writing them
+// to the web view's storage instead would split the settings between two
+// places, and the next start would show the older ones.
+import { hasBridge, onHostEvent } from "../bridge/bridge";
 import { loadStore, storeRemove, storeSet } from "../bridge/store";
+import { reasonOf, reportStorageProblem } from "./storage-status";
 
 export interface LocalSettings {
   getItem(key: string): string | null;
@@ -33,6 +37,20 @@ abstract class SettingsBase implements LocalSettings {
   }
 }
 
+class MemorySettings extends SettingsBase {
+  private readonly values = new Map<string, string>();
+
+  getItem(key: string): string | null {
+    return this.values.get(key) ?? null;
+  }
+  setItem(key: string, value: string): void {
+    this.values.set(key, value);
+  }
+  removeItem(key: string): void {
+    this.values.delete(key);
+  }
+}
+
 class BrowserSettings extends SettingsBase {
   getItem(key: string): string | null {
     return window.localStorage.getItem(key);
@@ -47,7 +65,8 @@ class BrowserSettings extends SettingsBase {
 
 /**
  * Reads come from the snapshot, which every write updates at once, so the
- * document sees its own writes immediately. The host applies requests in
+ * document sees its own writes immediately (and keeps them for the run when
+ * the host cannot store them). The host applies requests in
  * arrival order but answers them asynchronously; chaining each write behind
  * the previous one keeps a set followed by a remove of the same key from
  * ever landing the other way round.
@@ -81,6 +100,7 @@ export class HostSettings extends SettingsBase {
   private enqueue(key: string, write: () => Promise<void>): void {
     this.pending = this.pending.then(write).catch((error: unknown) => {
       console.error(`[settings] writing "${key}" failed:`, error);
+      reportStorageProblem("settings-write", `Could not save your settings: ${reasonOf(error)}`);
     });
   }
 }
@@ -99,13 +119,29 @@ export const localSettings: LocalSettings = {
   writeJson: (key, value) => active.writeJson(key, value),
 };
 
-/** Awaited before the first render: with the host, loads its snapshot. */
+/** Awaited before the first render: with the host, loads its snapshot. Never throws. */
 export async function initLocalSettings(): Promise<void> {
   if (!hasBridge()) {
     active = new BrowserSettings();
     return;
   }
-  active = new HostSettings(await loadStore());
+  let snapshot: Record<string, string>;
+  try {
+    snapshot = await loadStore();
+  } catch (error) {
+    console.error("[settings] loading failed:", error);
+    active = new MemorySettings();
+    reportStorageProblem(
+      "settings-load",
+      `Could not load your settings: ${reasonOf(error)}. ` +
+        "Changes you make now are kept only until Zenlark closes.",
+    );
+    return;
+  }
+  const settings = new HostSettings(snapshot);
+  active = settings;
+  // However the application ends, the host waits for this before it does.
+  onHostEvent("before-exit", () => settings.flush());
 }
 
 /** Resolves when every write so far is durable (at once in a browser). */

@@ -2,7 +2,8 @@
 // host they go to the operating system's secret service; in a plain browser
 // they live in this tab's session storage only, never in persistent storage.
 import { hasBridge } from "../bridge/bridge";
-import { secretDelete, secretGet, secretSet } from "../bridge/secrets";
+import { secretDelete, secretGet, secretSet, secretStorage } from "../bridge/secrets";
+import { reasonOf, reportStorageProblem, setSecretsLocation } from "./storage-status";
 
 export interface SecretStore {
   get(name: string): Promise<string | null>;
@@ -55,3 +56,25 @@ export const secretStore: SecretStore = {
   set: (name, value) => (hasBridge() ? hostSecrets : sessionSecrets).set(name, value),
   delete: (name) => (hasBridge() ? hostSecrets : sessionSecrets).delete(name),
 };
+
+/**
+ * Asks where secrets are kept this run, for the Settings view, and tells the
+ * user once when they will not outlive it. Never throws.
+ */
+export async function initSecretsLocation(): Promise<void> {
+  if (!hasBridge()) {
+    setSecretsLocation("session");
+    return;
+  }
+  try {
+    const where = await secretStorage();
+    setSecretsLocation(where);
+    if (where === "memory")
+      reportStorageProblem(
+        "secrets-memory",
+        "Secrets will not be kept after Zenlark closes: the system keyring is not available",
+      );
+  } catch (error) {
+    console.error("[secrets] asking where secrets are kept failed:", reasonOf(error));
+  }
+}
