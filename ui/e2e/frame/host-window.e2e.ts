@@ -92,47 +92,53 @@ const windowCalls = (host: HostWindow) =>
     "return window.__calls.filter((c) => c.command.startsWith('plugin:window|'))",
   );
 
-test("the drag region and window buttons act through the bridge; Close ends the application", async () => {
-  const host = await openHost();
-  await signIn(host);
-  await host.execute<void>(RECORD_BRIDGE);
+test.each([
+  ["the frame", signIn],
+  ["the sign-in view", async () => undefined],
+])(
+  "in %s the drag region and window buttons act through the bridge; Close ends the application",
+  async (_, arrive: (host: HostWindow) => Promise<void>) => {
+    const host = await openHost();
+    await arrive(host);
+    await host.execute<void>(RECORD_BRIDGE);
 
-  await host.execute<void>(
-    `document.querySelector("[data-drag-region]")
+    await host.execute<void>(
+      `document.querySelector("[data-drag-region]")
        .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));`,
-  );
-  // A synthetic press holds no real pointer button, so the host may refuse to
-  // start a move; what matters here is that the request goes out.
-  await expect
-    .poll(async () => (await windowCalls(host)).map(({ command, args }) => ({ command, args })))
-    .toEqual([{ command: "plugin:window|start_dragging", args: { label: "main" } }]);
-  await host.execute<void>("window.__calls.length = 0");
+    );
+    // A synthetic press holds no real pointer button, so the host may refuse to
+    // start a move; what matters here is that the request goes out.
+    await expect
+      .poll(async () => (await windowCalls(host)).map(({ command, args }) => ({ command, args })))
+      .toEqual([{ command: "plugin:window|start_dragging", args: { label: "main" } }]);
+    await host.execute<void>("window.__calls.length = 0");
 
-  await click(host, '[aria-label="Maximize"]');
-  await click(host, '[aria-label="Minimize"]');
-  await expect
-    .poll(() => windowCalls(host))
-    .toEqual([
-      { command: "plugin:window|toggle_maximize", args: { label: "main" }, status: 200 },
-      { command: "plugin:window|minimize", args: { label: "main" }, status: 200 },
-    ]);
+    await click(host, '[aria-label="Maximize"]');
+    await click(host, '[aria-label="Minimize"]');
+    await expect
+      .poll(() => windowCalls(host))
+      .toEqual([
+        { command: "plugin:window|toggle_maximize", args: { label: "main" }, status: 200 },
+        { command: "plugin:window|minimize", args: { label: "main" }, status: 200 },
+      ]);
 
-  // The window may already be gone when the driver wants to answer.
-  await click(host, '[aria-label="Close"]').catch(() => undefined);
-  await expect
-    .poll(
-      async () => {
-        try {
-          await host.execute("return 1");
-          return "alive";
-        } catch {
-          return "gone";
-        }
-      },
-      { timeout: 10_000 },
-    )
-    .toBe("gone");
-});
+    // The window may already be gone when the driver wants to answer.
+    await click(host, '[aria-label="Close"]').catch(() => undefined);
+    await expect
+      .poll(
+        async () => {
+          try {
+            await host.execute("return 1");
+            return "alive";
+          } catch {
+            return "gone";
+          }
+        },
+        { timeout: 10_000 },
+      )
+      .toBe("gone");
+  },
+);
 
 test("settings survive a restart of the host", async () => {
   const dataDir = makeTempDir("frame-restart");

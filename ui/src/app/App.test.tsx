@@ -1,9 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { App } from "./App";
 import { onSignedIn, onUnload } from "./lifecycle";
 import { usePreferencesStore } from "./preferences-store";
 import { PLACEHOLDER_USER, useSessionStore } from "../frame/session-store";
+import { createFakeHost } from "../platform/testing/fake-host";
 
 let prefersDark = false;
 const listeners = new Set<() => void>();
@@ -112,3 +113,32 @@ test("the splash blocks for 1400 ms, fades, and is gone at 1800 ms", () => {
   });
   expect(screen.queryByTestId("splash")).toBeNull();
 });
+
+test.each([
+  { view: "splash", find: () => screen.getByTestId("splash") },
+  { view: "sign-in view", find: () => document.querySelector<HTMLElement>(".zl-signin")! },
+])(
+  "the $view draws the drag region and the three window buttons, and no menus",
+  async ({ find }) => {
+    const host = createFakeHost();
+    host.install();
+    try {
+      render(<App />);
+      const view = find();
+      expect(within(view).queryByRole("menubar")).toBeNull();
+      fireEvent.mouseDown(view.querySelector("[data-drag-region]")!, { button: 0 });
+      for (const name of ["Minimize", "Maximize", "Close"])
+        fireEvent.click(within(view).getByRole("button", { name }));
+      await vi.waitFor(() =>
+        expect(host.calls.map((c) => c.command)).toEqual([
+          "plugin:window|start_dragging",
+          "plugin:window|minimize",
+          "plugin:window|toggle_maximize",
+          "plugin:window|destroy",
+        ]),
+      );
+    } finally {
+      host.uninstall();
+    }
+  },
+);
