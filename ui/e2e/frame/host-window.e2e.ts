@@ -1,5 +1,7 @@
 // The frame inside the real host window, driven through WebDriver.
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
+import { servers } from "../connectors/fixtures";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { makeTempDir, removeTempDir } from "../harness/processes";
@@ -177,4 +179,69 @@ test("settings survive a restart of the host", async () => {
   } finally {
     removeTempDir(dataDir);
   }
+});
+
+/** The live processes whose environment carries `marker`. */
+function processesMarked(marker: string): string[] {
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(marker);
+    } catch {
+      return false; // gone, or not ours to read
+    }
+  });
+}
+
+test("a reload of the document ends the running MCP servers; signing out leaves them running", async () => {
+  const marker = `ZL_UNLOAD_MARK=${process.pid}-${Date.now()}`;
+  const [markName, markValue] = marker.split("=");
+  const host = await openHost();
+  // A connected connector in the settings the next load reads, its marker
+  // among the environment values kept in protected storage.
+  await host.executeAsync<void>(
+    `const [tools, connection, secrets, done] = arguments;
+     const invoke = window.__ZENLARK_BRIDGE__.invoke;
+     Promise.all([
+       invoke("plugin:store|set", { key: "zenlark_tools", value: tools }),
+       invoke("plugin:store|set", { key: "zenlark_conn_t-unload", value: connection }),
+       invoke("plugin:secrets|set", { name: "zenlark_conn_t-unload", value: secrets }),
+     ]).then(() => done());`,
+    [
+      JSON.stringify([
+        {
+          id: "t-unload",
+          name: "Everything",
+          toolType: "mcp_stdio",
+          color: "#6B7280",
+          letter: "E",
+          connected: true,
+          createdAt: "2026-01-01T00:00:00.000Z",
+        },
+      ]),
+      JSON.stringify({ name: "Everything", type: "mcp_stdio", serverUrl: servers.everything }),
+      JSON.stringify({ envVars: { [markName]: markValue } }),
+    ],
+  );
+  const rendered = () =>
+    host.execute<boolean>(
+      "return !!document.querySelector('#root > *') && !document.querySelector('[data-testid=splash]')",
+    );
+  await host.execute<void>("setTimeout(() => location.reload(), 0)");
+  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+
+  await signIn(host);
+  await expect.poll(() => processesMarked(marker).length, { timeout: 20_000 }).toBeGreaterThan(0);
+  const running = processesMarked(marker);
+
+  await clickText(host, "menuitem", "File");
+  await clickText(host, "menuitem", "Sign Out");
+  await expect
+    .poll(() => host.execute<boolean>("return !document.querySelector('[role=menubar]')"))
+    .toBe(true);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  expect(processesMarked(marker)).toEqual(running);
+
+  await host.execute<void>("setTimeout(() => location.reload(), 0)");
+  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+  await expect.poll(() => processesMarked(marker), { timeout: 10_000 }).toEqual([]);
 });

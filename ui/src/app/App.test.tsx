@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { StrictMode } from "react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { App } from "./App";
 import { onSignedIn, onUnload } from "./lifecycle";
@@ -85,11 +86,36 @@ test("signing in and out switches views at once; signed-in duties run on each si
   stop();
 });
 
-test("unload duties run when the page goes away", () => {
+test("a root view mounted twice, as development mode does, ends and signs in again in order", () => {
+  const order: string[] = [];
+  const stops = [
+    onSignedIn(() => void order.push("signed in")),
+    onUnload(() => void order.push("unload")),
+  ];
+  act(() => {
+    useSessionStore.getState().setUser(PLACEHOLDER_USER);
+  });
+  render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+  expect(order).toEqual(["signed in", "unload", "signed in"]);
+  stops.forEach((stop) => stop());
+});
+
+test.each([
+  ["the page is about to unload", () => window.dispatchEvent(new Event("beforeunload"))],
+  ["the page goes away", () => window.dispatchEvent(new Event("pagehide"))],
+  ["the root view is torn down", () => cleanup()],
+])("unload duties run once when %s", (_, end) => {
   const duty = vi.fn();
   const stop = onUnload(duty);
   render(<App />);
+  end();
+  // Every later sign of the same end is the same end.
   window.dispatchEvent(new Event("pagehide"));
+  cleanup();
   expect(duty).toHaveBeenCalledTimes(1);
   stop();
 });
