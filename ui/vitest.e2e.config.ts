@@ -6,7 +6,13 @@ export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.ts"],
     environment: "node",
-    globalSetup: ["e2e/harness/global-display.ts"],
+    // Torn down in reverse: the bus, the leftover check (while the display
+    // still holds any bus autolaunched for it), then the display.
+    globalSetup: [
+      "e2e/harness/global-display.ts",
+      "e2e/harness/global-leftovers.ts",
+      "e2e/harness/global-bus.ts",
+    ],
     fileParallelism: false,
     testTimeout: 120_000,
     hookTimeout: 120_000,

@@ -108,6 +108,27 @@ test("a reload restores theme, zoom and the pinned navigation", async () => {
   );
 });
 
+test("the Home view's mark takes its colours from the theme tokens", async () => {
+  await signInWithKey(gateway.apiKey);
+  const shadows: string[] = [];
+  for (const theme of ["light", "dark"]) {
+    const drawn = await page.evaluate((name) => {
+      document.documentElement.dataset.theme = name;
+      // A probe turns the token into the rgb() form computed styles use.
+      const probe = document.body.appendChild(document.createElement("span"));
+      probe.style.color = "var(--zl-accent)";
+      const accent = getComputedStyle(probe).color;
+      probe.remove();
+      const mark = getComputedStyle(document.querySelector(".zl-home .zl-mark")!);
+      return { accent, image: mark.backgroundImage, shadow: mark.boxShadow };
+    }, theme);
+    expect(drawn.image, theme).toContain(drawn.accent);
+    shadows.push(drawn.shadow);
+  }
+  expect(shadows[1]).not.toBe(shadows[0]);
+  expect(pageErrors).toEqual([]);
+});
+
 test("sign-out returns to the sign-in view and keeps every other key", async () => {
   await signInWithKey(gateway.apiKey);
   await page.getByRole("menuitem", { name: "View" }).click();

@@ -1,5 +1,7 @@
 // The frame inside the real host window, driven through WebDriver.
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
+import { servers } from "../connectors/fixtures";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
 import { makeTempDir, removeTempDir } from "../harness/processes";
@@ -61,47 +63,53 @@ const windowCalls = (host: HostWindow) =>
     "return window.__calls.filter((c) => c.command.startsWith('plugin:window|'))",
   );
 
-test("the drag region and window buttons act through the bridge; Close ends the application", async () => {
-  const host = await openHost();
-  await signIn(host);
-  await host.execute<void>(RECORD_BRIDGE);
+test.each([
+  ["the frame", signIn],
+  ["the sign-in view", async () => undefined],
+])(
+  "in %s the drag region and window buttons act through the bridge; Close ends the application",
+  async (_, arrive: (host: HostWindow) => Promise<void>) => {
+    const host = await openHost();
+    await arrive(host);
+    await host.execute<void>(RECORD_BRIDGE);
 
-  await host.execute<void>(
-    `document.querySelector("[data-drag-region]")
+    await host.execute<void>(
+      `document.querySelector("[data-drag-region]")
        .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));`,
-  );
-  // A synthetic press holds no real pointer button, so the host may refuse to
-  // start a move; what matters here is that the request goes out.
-  await expect
-    .poll(async () => (await windowCalls(host)).map(({ command, args }) => ({ command, args })))
-    .toEqual([{ command: "plugin:window|start_dragging", args: { label: "main" } }]);
-  await host.execute<void>("window.__calls.length = 0");
+    );
+    // A synthetic press holds no real pointer button, so the host may refuse to
+    // start a move; what matters here is that the request goes out.
+    await expect
+      .poll(async () => (await windowCalls(host)).map(({ command, args }) => ({ command, args })))
+      .toEqual([{ command: "plugin:window|start_dragging", args: { label: "main" } }]);
+    await host.execute<void>("window.__calls.length = 0");
 
-  await click(host, '[aria-label="Maximize"]');
-  await click(host, '[aria-label="Minimize"]');
-  await expect
-    .poll(() => windowCalls(host))
-    .toEqual([
-      { command: "plugin:window|toggle_maximize", args: { label: "main" }, status: 200 },
-      { command: "plugin:window|minimize", args: { label: "main" }, status: 200 },
-    ]);
+    await click(host, '[aria-label="Maximize"]');
+    await click(host, '[aria-label="Minimize"]');
+    await expect
+      .poll(() => windowCalls(host))
+      .toEqual([
+        { command: "plugin:window|toggle_maximize", args: { label: "main" }, status: 200 },
+        { command: "plugin:window|minimize", args: { label: "main" }, status: 200 },
+      ]);
 
-  // The window may already be gone when the driver wants to answer.
-  await click(host, '[aria-label="Close"]').catch(() => undefined);
-  await expect
-    .poll(
-      async () => {
-        try {
-          await host.execute("return 1");
-          return "alive";
-        } catch {
-          return "gone";
-        }
-      },
-      { timeout: 10_000 },
-    )
-    .toBe("gone");
-});
+    // The window may already be gone when the driver wants to answer.
+    await click(host, '[aria-label="Close"]').catch(() => undefined);
+    await expect
+      .poll(
+        async () => {
+          try {
+            await host.execute("return 1");
+            return "alive";
+          } catch {
+            return "gone";
+          }
+        },
+        { timeout: 10_000 },
+      )
+      .toBe("gone");
+  },
+);
 
 test("settings survive a restart of the host", async () => {
   const dataDir = makeTempDir("frame-restart");
@@ -140,4 +148,69 @@ test("settings survive a restart of the host", async () => {
   } finally {
     removeTempDir(dataDir);
   }
+});
+
+/** The live processes whose environment carries `marker`. */
+function processesMarked(marker: string): string[] {
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(marker);
+    } catch {
+      return false; // gone, or not ours to read
+    }
+  });
+}
+
+test("a reload of the document ends the running MCP servers; signing out leaves them running", async () => {
+  const marker = `ZL_UNLOAD_MARK=${process.pid}-${Date.now()}`;
+  const [markName, markValue] = marker.split("=");
+  const host = await openHost();
+  // A connected connector in the settings the next load reads, its marker
+  // among the environment values kept in protected storage.
+  await host.executeAsync<void>(
+    `const [tools, connection, secrets, done] = arguments;
+     const invoke = window.__ZENLARK_BRIDGE__.invoke;
+     Promise.all([
+       invoke("plugin:store|set", { key: "zenlark_tools", value: tools }),
+       invoke("plugin:store|set", { key: "zenlark_conn_t-unload", value: connection }),
+       invoke("plugin:secrets|set", { name: "zenlark_conn_t-unload", value: secrets }),
+     ]).then(() => done());`,
+    [
+      JSON.stringify([
+        {
+          id: "t-unload",
+          name: "Everything",
+          toolType: "mcp_stdio",
+          color: "#6B7280",
+          letter: "E",
+          connected: true,
+          createdAt: "2026-01-01T00:00:00.000Z",
+        },
+      ]),
+      JSON.stringify({ name: "Everything", type: "mcp_stdio", serverUrl: servers.everything }),
+      JSON.stringify({ envVars: { [markName]: markValue } }),
+    ],
+  );
+  const rendered = () =>
+    host.execute<boolean>(
+      "return !!document.querySelector('#root > *') && !document.querySelector('[data-testid=splash]')",
+    );
+  await host.execute<void>("setTimeout(() => location.reload(), 0)");
+  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+
+  await signIn(host);
+  await expect.poll(() => processesMarked(marker).length, { timeout: 20_000 }).toBeGreaterThan(0);
+  const running = processesMarked(marker);
+
+  await clickText(host, "menuitem", "File");
+  await clickText(host, "menuitem", "Sign Out");
+  await expect
+    .poll(() => host.execute<boolean>("return !document.querySelector('[role=menubar]')"))
+    .toBe(true);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  expect(processesMarked(marker)).toEqual(running);
+
+  await host.execute<void>("setTimeout(() => location.reload(), 0)");
+  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+  await expect.poll(() => processesMarked(marker), { timeout: 10_000 }).toEqual([]);
 });

@@ -250,6 +250,14 @@ test("an outside service fires a webhook assistant only with its secret", async 
   expect(last.messages[1]).toEqual({ role: "user", content: "Ticket 7: printer on fire" });
 });
 
+test("the skill catalogue's { skills } reply decodes, whole and filtered", async () => {
+  const all = (await api.skillMarketplace.skills()).skills;
+  expect(all.length).toBeGreaterThan(1);
+  expect(all[0]).toMatchObject({ id: "bs1", name: "Summarize Document", category: "Productivity" });
+  const found = await api.skillMarketplace.skills({ search: "email", category: "communication" });
+  expect(found.skills.map((s) => s.id)).toEqual(["bs2"]);
+});
+
 test("skills exported as Markdown import into another tenant unchanged", async () => {
   const key = await gateway.createKey({ tenant: "markdown-source", email: "m@example.com" });
   const target = await gateway.createKey({ tenant: "markdown-target", email: "t@example.com" });

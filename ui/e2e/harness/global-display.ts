@@ -1,12 +1,10 @@
 // One private X server for the whole end-to-end run, started before any test
 // file and ended after the last: a server owned by a test worker could outlive
 // it when the runner ends the worker with a signal.
-import { spawn, type ChildProcess } from "node:child_process";
+import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
-let xvfb: ChildProcess | undefined;
-
-export async function setup(): Promise<() => void> {
+export async function setup(): Promise<() => void | Promise<void>> {
   if (process.env.DISPLAY) return () => undefined;
   // -displayfd 1 makes Xvfb pick a free display number and print it when ready.
   const server = spawn(
@@ -14,7 +12,6 @@ export async function setup(): Promise<() => void> {
     ["-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
     { stdio: ["ignore", "pipe", "ignore"] },
   );
-  xvfb = server;
   const display = await new Promise<string>((resolve, reject) => {
     createInterface({ input: server.stdout! }).once("line", (line) => resolve(`:${line.trim()}`));
     server.once("error", reject);
@@ -22,8 +19,10 @@ export async function setup(): Promise<() => void> {
   });
   // Test workers start after this and inherit the display.
   process.env.DISPLAY = display;
-  return () => {
-    xvfb?.kill("SIGTERM");
+  const ended = new Promise((resolve) => server.once("exit", resolve));
+  return async () => {
+    server.kill("SIGTERM");
+    await ended;
     delete process.env.DISPLAY;
   };
 }

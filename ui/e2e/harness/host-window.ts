@@ -80,9 +80,6 @@ export async function startHostWindow(options: HostWindowOptions = {}): Promise<
       ...process.env,
       DISPLAY: display,
       WEBKIT_DISABLE_COMPOSITING_MODE: "1",
-      // With no session bus configured, GTK in the driver and the host would
-      // each autolaunch one (plus an accessibility bus) that outlives the test.
-      DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS ?? "",
       ZENLARK_DATA_DIR: dataDir,
       ...options.env,
     },

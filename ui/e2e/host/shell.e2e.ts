@@ -28,9 +28,9 @@ function groupMembers(group: number): number[] {
   }
 }
 
-// The host's WebKit helper processes. (The driver's own session bus lives in the
-// driver's process group and goes with it; "ending the host" in window.e2e.ts
-// checks that the host itself starts no bus.)
+// The host's WebKit helper processes. (The driver and the host use the run's
+// session bus; "ending the host" in window.e2e.ts checks that the host alone
+// starts no bus.)
 function webProcessesOf(dataDir: string): string[] {
   const found: string[] = [];
   for (const pid of readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {

@@ -1,9 +1,11 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { StrictMode } from "react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { App } from "./App";
 import { onSignedIn, onUnload } from "./lifecycle";
 import { usePreferencesStore } from "./preferences-store";
 import { PLACEHOLDER_USER, useSessionStore } from "../frame/session-store";
+import { createFakeHost } from "../platform/testing/fake-host";
 
 let prefersDark = false;
 const listeners = new Set<() => void>();
@@ -84,11 +86,36 @@ test("signing in and out switches views at once; signed-in duties run on each si
   stop();
 });
 
-test("unload duties run when the page goes away", () => {
+test("a root view mounted twice, as development mode does, ends and signs in again in order", () => {
+  const order: string[] = [];
+  const stops = [
+    onSignedIn(() => void order.push("signed in")),
+    onUnload(() => void order.push("unload")),
+  ];
+  act(() => {
+    useSessionStore.getState().setUser(PLACEHOLDER_USER);
+  });
+  render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+  expect(order).toEqual(["signed in", "unload", "signed in"]);
+  stops.forEach((stop) => stop());
+});
+
+test.each([
+  ["the page is about to unload", () => window.dispatchEvent(new Event("beforeunload"))],
+  ["the page goes away", () => window.dispatchEvent(new Event("pagehide"))],
+  ["the root view is torn down", () => cleanup()],
+])("unload duties run once when %s", (_, end) => {
   const duty = vi.fn();
   const stop = onUnload(duty);
   render(<App />);
+  end();
+  // Every later sign of the same end is the same end.
   window.dispatchEvent(new Event("pagehide"));
+  cleanup();
   expect(duty).toHaveBeenCalledTimes(1);
   stop();
 });
@@ -112,3 +139,32 @@ test("the splash blocks for 1400 ms, fades, and is gone at 1800 ms", () => {
   });
   expect(screen.queryByTestId("splash")).toBeNull();
 });
+
+test.each([
+  { view: "splash", find: () => screen.getByTestId("splash") },
+  { view: "sign-in view", find: () => document.querySelector<HTMLElement>(".zl-signin")! },
+])(
+  "the $view draws the drag region and the three window buttons, and no menus",
+  async ({ find }) => {
+    const host = createFakeHost();
+    host.install();
+    try {
+      render(<App />);
+      const view = find();
+      expect(within(view).queryByRole("menubar")).toBeNull();
+      fireEvent.mouseDown(view.querySelector("[data-drag-region]")!, { button: 0 });
+      for (const name of ["Minimize", "Maximize", "Close"])
+        fireEvent.click(within(view).getByRole("button", { name }));
+      await vi.waitFor(() =>
+        expect(host.calls.map((c) => c.command)).toEqual([
+          "plugin:window|start_dragging",
+          "plugin:window|minimize",
+          "plugin:window|toggle_maximize",
+          "plugin:window|destroy",
+        ]),
+      );
+    } finally {
+      host.uninstall();
+    }
+  },
+);

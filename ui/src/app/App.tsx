@@ -25,6 +25,29 @@ export function App() {
     return () => query.removeEventListener("change", follow);
   }, [theme]);
 
+  // The document's end: the page going away (a reload, a navigation) or this
+  // root view torn down. A request sent at "pagehide" is cancelled with the
+  // document before it reaches the host, so "beforeunload", which comes while
+  // the old document still lives, is the moment that counts; the others
+  // catch the ends it misses.
+  useEffect(() => {
+    let ended = false;
+    const end = () => {
+      if (ended) return;
+      ended = true;
+      runUnloadDuties();
+    };
+    window.addEventListener("beforeunload", end);
+    window.addEventListener("pagehide", end);
+    return () => {
+      window.removeEventListener("beforeunload", end);
+      window.removeEventListener("pagehide", end);
+      end();
+      // A view mounted again (as development mode does) is signed in afresh.
+      wasSignedIn.current = false;
+    };
+  }, []);
+
   useEffect(() => {
     if (isAuthenticated && !wasSignedIn.current) runSignedInDuties();
     wasSignedIn.current = isAuthenticated;
@@ -33,10 +56,8 @@ export function App() {
   useEffect(() => {
     window.addEventListener("keydown", handleZoomKey);
     const stopUpdates = scheduleUpdateChecks();
-    window.addEventListener("pagehide", runUnloadDuties);
     return () => {
       window.removeEventListener("keydown", handleZoomKey);
-      window.removeEventListener("pagehide", runUnloadDuties);
       stopUpdates();
     };
   }, []);

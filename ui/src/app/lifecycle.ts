@@ -12,7 +12,7 @@ export function onSignedIn(fn: Duty): () => void {
   return () => signedInDuties.delete(fn);
 }
 
-/** Runs `fn` when the window closes. Returns an unsubscribe. */
+/** Runs `fn` once when the document ends: reload, navigation, closing, root view torn down. Returns an unsubscribe. */
 export function onUnload(fn: Duty): () => void {
   unloadDuties.add(fn);
   return () => unloadDuties.delete(fn);

@@ -7,7 +7,7 @@ import { createRecordStore, takeCreatedAt } from "../../records/record-store";
 import { sendAll, statusRequest } from "../../records/requests";
 import { assistants } from "./api";
 import { assistantFromGateway, type Assistant, type NewAssistant } from "./records";
-import { fileSecret, restoreSecrets, withoutWebhookSecret } from "./webhook-secrets";
+import { forgetSecretsOfRemoved, restoreSecrets, withoutWebhookSecret } from "./webhook-secrets";
 
 function sendUpdate(id: string, changes: Partial<Assistant>): Promise<unknown> | undefined {
   const body: Record<string, unknown> = {};
@@ -54,8 +54,9 @@ export function createAssistantStore() {
     remove: (id) => assistants.delete(id),
     settle: takeCreatedAt,
   });
-  // The acknowledged record's secret is filed under its new id as the list is written.
-  store.onIdReplaced((temporaryId) => fileSecret(temporaryId, undefined));
+  // The acknowledged record's secret is filed under its new id as the list is
+  // written, and the temporary id's goes with the rest of the removed.
+  forgetSecretsOfRemoved(store);
   return store;
 }
 

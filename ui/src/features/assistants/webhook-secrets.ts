@@ -10,7 +10,7 @@ const WEBHOOK_SECRET_PREFIX = "zenlark_webhook_secret_";
 const filedSecrets = new Map<string, string>();
 
 /** Files `secret` for `id`, or removes what was filed when there is none. */
-export function fileSecret(id: string, secret: string | undefined): void {
+function fileSecret(id: string, secret: string | undefined): void {
   if (secret) {
     if (filedSecrets.get(id) === secret) return;
     filedSecrets.set(id, secret);
@@ -21,6 +21,27 @@ export function fileSecret(id: string, secret: string | undefined): void {
     filedSecrets.delete(id);
     secretStore.delete(WEBHOOK_SECRET_PREFIX + id).catch(() => undefined);
   }
+}
+
+/**
+ * Deletes the secret of every assistant that leaves the list: deleted here
+ * (a temporary one at once), gone from the Gateway's list, or renamed to its
+ * Gateway id. A delete the Gateway refuses puts the record back, and the
+ * next write of the list files its secret again. Returns the unsubscribe.
+ */
+export function forgetSecretsOfRemoved(store: StoreApi<{ records: Assistant[] }>): () => void {
+  return store.subscribe((state, previous) => {
+    if (state.records === previous.records) return;
+    const kept = new Set(state.records.map((a) => a.id));
+    for (const { id } of previous.records) {
+      if (kept.has(id)) continue;
+      filedSecrets.delete(id);
+      // Unconditionally: one filed by an earlier session may not be restored yet.
+      secretStore
+        .delete(WEBHOOK_SECRET_PREFIX + id)
+        .catch((error: unknown) => console.warn("[records] webhook secret delete failed:", error));
+    }
+  });
 }
 
 /** Files the assistant's secret and gives back the record as the cache may hold it. */

@@ -73,6 +73,52 @@ describe("connection store", () => {
     });
   });
 
+  it("a failed secret read is an error, never a record without secrets", async () => {
+    await store.writeConnection("t", { serverUrl: "node s.js", apiKey: "k" });
+    secrets.failReads = 1;
+    await expect(store.readConnection("t")).rejects.toThrow(
+      "Could not read the connection's secrets: secret service locked",
+    );
+    await expect(store.readConnection("t")).resolves.toEqual({
+      serverUrl: "node s.js",
+      apiKey: "k",
+    });
+  });
+
+  const filed = { apiKey: "k", envVars: { A: "1" } };
+  it.each([
+    ["a write without secrets (a toggle, a rename) keeps both", { name: "Renamed" }, 0, filed],
+    [
+      "a new key replaces the key and keeps the environment values",
+      { name: "Renamed", apiKey: "k2" },
+      0,
+      { ...filed, apiKey: "k2" },
+    ],
+    [
+      "a write while the secrets cannot be read fails and changes nothing",
+      { name: "Renamed", apiKey: "k2" },
+      1,
+      filed,
+    ],
+  ])("%s", async (_, write, failReads, expected) => {
+    await store.writeConnection("t", {
+      name: "Files",
+      serverUrl: "node s.js",
+      apiKey: "k",
+      envVars: { A: "1" },
+    });
+    secrets.failReads = failReads;
+    const writing = store.writeConnection("t", { serverUrl: "node s.js", ...write });
+    if (failReads > 0) await expect(writing).rejects.toThrow("secret service locked");
+    else await writing;
+    const name = failReads > 0 ? "Files" : "Renamed";
+    await expect(store.readConnection("t")).resolves.toEqual({
+      name,
+      serverUrl: "node s.js",
+      ...expected,
+    });
+  });
+
   it("moves record and secrets to the new id, even right behind the write", async () => {
     const writing = store.writeConnection("tmp-1", { serverUrl: "node s.js", apiKey: "k" });
     const moving = store.moveConnection("tmp-1", "gw-9");

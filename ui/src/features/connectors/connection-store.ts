@@ -22,9 +22,17 @@ interface ConnectionSecrets {
 export const CONNECTION_PREFIX = "zenlark_conn_";
 
 export interface ConnectionStore {
-  /** None when the key is missing or its text is not a JSON object. */
+  /**
+   * None when the key is missing or its text is not a JSON object. Rejects
+   * when the secrets cannot be read: a record without them would pass for
+   * one that has none.
+   */
   readConnection(id: string): Promise<ConnectionRecord | null>;
-  /** Replaces the record and its secrets; rejects (leaving the old record) if the secrets cannot be stored. */
+  /**
+   * Replaces the record; of its secrets, those it carries replace what is
+   * filed and those it leaves out stay filed. Rejects (leaving the old
+   * record) if the secrets cannot be read or stored.
+   */
   writeConnection(id: string, record: ConnectionRecord): Promise<void>;
   /** Moves record and secrets to `newId`; nothing happens when `oldId` has no record. */
   moveConnection(oldId: string, newId: string): Promise<void>;
@@ -44,6 +52,14 @@ function parseObject(text: string | null): Record<string, unknown> | null {
   }
 }
 
+/** The secret members `source` carries; one left undefined is not carried. */
+function secretsOf(source: ConnectionSecrets): ConnectionSecrets {
+  const found: ConnectionSecrets = {};
+  if (source.apiKey !== undefined) found.apiKey = source.apiKey;
+  if (source.envVars !== undefined) found.envVars = source.envVars;
+  return found;
+}
+
 export function createConnectionStore(
   settings: LocalSettings = localSettings,
   secrets: SecretStore = secretStore,
@@ -58,38 +74,36 @@ export function createConnectionStore(
     return next;
   }
 
+  async function readSecrets(key: string): Promise<ConnectionSecrets> {
+    let text: string | null;
+    try {
+      text = await secrets.get(key);
+    } catch (error) {
+      const reason = error instanceof Error ? error.message : String(error);
+      throw new Error(`Could not read the connection's secrets: ${reason}`, { cause: error });
+    }
+    return secretsOf(parseObject(text) ?? {});
+  }
+
   async function read(id: string): Promise<ConnectionRecord | null> {
     const stored = parseObject(settings.getItem(CONNECTION_PREFIX + id));
     if (!stored) return null;
-    const record = stored as ConnectionRecord;
-    let filed: ConnectionSecrets | null = null;
-    try {
-      filed = parseObject(await secrets.get(CONNECTION_PREFIX + id)) as ConnectionSecrets | null;
-    } catch (error) {
-      console.warn(
-        "[connections] secret read failed:",
-        error instanceof Error ? error.message : error,
-      );
-    }
-    if (!filed) return record;
-    const merged: ConnectionRecord = { ...record };
-    if (filed.apiKey !== undefined) merged.apiKey = filed.apiKey;
-    if (filed.envVars !== undefined) merged.envVars = filed.envVars;
-    return merged;
+    return { ...stored, ...(await readSecrets(CONNECTION_PREFIX + id)) } as ConnectionRecord;
   }
 
   async function write(id: string, record: ConnectionRecord): Promise<void> {
-    const { apiKey, envVars, ...plain } = record;
+    const plain = { ...record };
+    delete plain.apiKey;
+    delete plain.envVars;
     const key = CONNECTION_PREFIX + id;
+    // Secrets an older build left in the text move out with the next write.
+    const legacy = secretsOf(parseObject(settings.getItem(key)) ?? {});
+    const changes = secretsOf(record);
     // Secrets first: if filing them fails, the old record (possibly still
     // carrying them in its text) is left as it was.
-    if (apiKey !== undefined || envVars !== undefined) {
-      const filed: ConnectionSecrets = {};
-      if (apiKey !== undefined) filed.apiKey = apiKey;
-      if (envVars !== undefined) filed.envVars = envVars;
+    if (Object.keys(legacy).length > 0 || Object.keys(changes).length > 0) {
+      const filed = { ...legacy, ...(await readSecrets(key)), ...changes };
       await secrets.set(key, JSON.stringify(filed));
-    } else {
-      await secrets.delete(key);
     }
     settings.setItem(key, JSON.stringify(plain));
   }

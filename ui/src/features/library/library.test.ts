@@ -490,6 +490,51 @@ describe("webhook secrets", () => {
     createdAt: "x",
   });
 
+  const filedSecret = (id: string) =>
+    window.sessionStorage.getItem(`zenlark_secret:zenlark_webhook_secret_${id}`);
+  const webhookKeys = () =>
+    Object.keys(window.sessionStorage).filter((key) => key.includes("webhook_secret"));
+
+  it.each([
+    [
+      "deleting an assistant deletes its webhook secret",
+      { "POST /assistants": { data: { id: "gw-d1" } }, "DELETE /assistants/gw-d1": { data: null } },
+      "gw-d1",
+      [],
+    ],
+    [
+      "deleting a temporary assistant that never reached the Gateway deletes its webhook secret",
+      { "POST /assistants": { status: 503, body: "down" } },
+      null,
+      [],
+    ],
+    [
+      "an assistant whose delete the Gateway refuses keeps its webhook secret",
+      {
+        "POST /assistants": { data: { id: "gw-d2" } },
+        "DELETE /assistants/gw-d2": { status: 500, body: "down" },
+      },
+      "gw-d2",
+      ["zenlark_secret:zenlark_webhook_secret_gw-d2"],
+    ],
+  ])("%s", async (_, routes, gatewayId, left) => {
+    await withGateway(routes as Record<string, Route>);
+    const store = createAssistantStore();
+    const created = store.getState().create({
+      ...assistantFields,
+      trigger: "webhook",
+      triggerConfig: { secret: "s3cret" },
+    });
+    const id = gatewayId ?? created.id;
+    // Settled: acknowledged under the Gateway's id, or failed under the temporary one.
+    await vi.waitFor(() => expect(store.getState().sync[created.id]?.status).not.toBe("pending"));
+    expect(filedSecret(id)).toBe("s3cret");
+
+    store.getState().remove(id);
+    await vi.waitFor(() => expect(store.getState().sync[id]?.status).not.toBe("pending"));
+    expect(webhookKeys()).toEqual(left);
+  });
+
   it("moves a secret still in the cached text to protected storage on the next write, and puts it back on load", async () => {
     window.localStorage.setItem(
       "zenlark_assistants",

@@ -1,4 +1,3 @@
-import { Minus, Square, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Menu, SearchInput } from "../../components";
 import { useRegistry } from "../../app/registry";
@@ -7,12 +6,7 @@ import { usePreferencesStore } from "../../app/preferences-store";
 import { useSearchStore } from "../search-store";
 import { buildMenus } from "./menus";
 import { UserMenu } from "./UserMenu";
-import {
-  closeWindow,
-  minimizeWindow,
-  startWindowDrag,
-  toggleMaximizeWindow,
-} from "./window-actions";
+import { DragRegion, WindowButtons } from "./WindowControls";
 
 export function TitleBar({ onAbout }: { onAbout(): void }) {
   const theme = usePreferencesStore((s) => s.theme);
@@ -93,13 +87,7 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
           ))}
         </div>
       </div>
-      <div
-        className="zl-drag-region"
-        data-drag-region=""
-        onMouseDown={(e) => {
-          if (e.button === 0) void startWindowDrag();
-        }}
-      />
+      <DragRegion />
       <div className="zl-titlebar-right">
         <SearchInput
           className="zl-titlebar-search"
@@ -109,35 +97,7 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
           placeholder="Search..."
         />
         <UserMenu />
-        <div className="zl-window-buttons">
-          <button
-            type="button"
-            className="zl-window-btn"
-            title="Minimize"
-            aria-label="Minimize"
-            onClick={() => void minimizeWindow()}
-          >
-            <Minus size={14} aria-hidden="true" />
-          </button>
-          <button
-            type="button"
-            className="zl-window-btn"
-            title="Maximize"
-            aria-label="Maximize"
-            onClick={() => void toggleMaximizeWindow()}
-          >
-            <Square size={11} aria-hidden="true" />
-          </button>
-          <button
-            type="button"
-            className="zl-window-btn zl-window-btn-close"
-            title="Close"
-            aria-label="Close"
-            onClick={() => void closeWindow()}
-          >
-            <X size={15} aria-hidden="true" />
-          </button>
-        </div>
+        <WindowButtons />
       </div>
     </header>
   );

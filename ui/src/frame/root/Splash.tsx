@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { BUILD, formatBuildTime } from "../build-info";
 import { ProductMark } from "../brand";
+import { BareTitleBar } from "../main-frame/BareTitleBar";
 
 export const SPLASH_BLOCK_MS = 1400;
 export const SPLASH_FADE_MS = 400;
@@ -26,6 +27,7 @@ export function Splash() {
       data-testid="splash"
       aria-hidden={phase === "fading"}
     >
+      <BareTitleBar />
       <div className="zl-splash-center">
         <div className="zl-splash-mark">
           <ProductMark size={72} className="zl-mark-splash" />

@@ -2,6 +2,7 @@ import { Check, ChevronDown, ChevronUp } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Button, Input } from "../../components";
 import { ProductMark } from "../brand";
+import { BareTitleBar } from "../main-frame/BareTitleBar";
 import { defaultGatewayUrl, PRODUCT_WEB_ADDRESS } from "../defaults";
 import { openExternal } from "../open-external";
 import { useSessionStore } from "../session-store";
@@ -111,6 +112,7 @@ export function SignInView() {
 
   return (
     <div className="zl-signin">
+      <BareTitleBar />
       <aside className="zl-signin-brand">
         <div className="zl-signin-brand-top">
           <ProductMark size={32} className="zl-mark-on-dark" />

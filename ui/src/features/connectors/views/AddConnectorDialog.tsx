@@ -1,6 +1,6 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Button, Input, Modal, Select } from "../../../components";
-import { useTools, type Tool } from "../../tools";
+import { useTools, type NewTool, type Tool } from "../../tools";
 import { writeConnection } from "../connection-store";
 import { CONNECTOR_KINDS, kindColor } from "../kinds";
 
@@ -40,14 +40,31 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
   const [apiKey, setApiKey] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const addTool = useTools((s) => s.create);
+  // The record made by a try whose connection could not be saved: a retry
+  // reuses it instead of adding a second one.
+  const pendingId = useRef<string | null>(null);
+
+  const recordFor = (fields: NewTool): Tool => {
+    const tools = useTools.getState();
+    const id = pendingId.current && useTools.currentId(pendingId.current);
+    const pending = tools.records.find((t) => t.id === id);
+    if (!pending) {
+      const created = tools.create(fields);
+      pendingId.current = created.id;
+      return created;
+    }
+    tools.update(pending.id, fields);
+    // A create the Gateway refused is sent again with the retry.
+    tools.retry(pending.id);
+    return { ...pending, ...fields };
+  };
 
   // Shows its own failures in the dialog, so a click need not wait for it.
   const connect = async () => {
     const trimmedName = name.trim();
     setBusy(true);
     setError(null);
-    const tool = addTool({
+    const tool = recordFor({
       name: trimmedName,
       toolType: kind,
       color: kindColor(kind),
@@ -68,6 +85,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
       setBusy(false);
       return;
     }
+    pendingId.current = null;
     setBusy(false);
     setName("");
     setUrl("");

@@ -132,7 +132,11 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
     let live = true;
     readConnection(tool.id).then(
       (r) => live && setRecord(r),
-      () => live && setRecord(null),
+      (e: unknown) => {
+        if (!live) return;
+        setRecord(null);
+        setOutcome({ ok: false, text: e instanceof Error ? e.message : String(e) });
+      },
     );
     return () => {
       live = false;

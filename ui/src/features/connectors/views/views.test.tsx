@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTabsStore } from "../../../app/tabs-store";
 import { useTools, type Tool } from "../../tools";
+import { createFakeHost } from "../../../platform/testing/fake-host";
 import { readConnection, writeConnection } from "../connection-store";
 import { mcpManager, type TestConnectionResult } from "../mcp-manager";
 import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
@@ -86,6 +87,37 @@ describe("Add connector dialog", () => {
       apiKey: "xoxb-123456789",
     });
     expect(JSON.stringify({ ...window.localStorage })).not.toContain("xoxb-123456789");
+  });
+  it("a retry after the connection could not be saved reuses the record the first try made", async () => {
+    const host = createFakeHost();
+    host.install();
+    host.failing.set("plugin:secrets|set", "keyring locked");
+    try {
+      const user = userEvent.setup();
+      render(<ConnectorNavList filter="" />);
+      await user.click(screen.getByRole("button", { name: /Add connector/ }));
+      const dialog = screen.getByRole("dialog", { name: "Add MCP Connector" });
+      const connect = within(dialog).getByRole("button", { name: "Connect" });
+      await user.type(within(dialog).getByLabelText("Connector Name"), "Files");
+      await user.type(within(dialog).getByLabelText("MCP Server URL"), "node fs.js");
+      await user.type(within(dialog).getByLabelText("API Key / Token (optional)"), "k-1");
+      await user.click(connect);
+      await within(dialog).findByText("Could not store the connection settings: keyring locked");
+      expect(useTools.getState().records).toHaveLength(1);
+
+      host.failing.delete("plugin:secrets|set");
+      await user.type(within(dialog).getByLabelText("Connector Name"), " two");
+      await user.click(connect);
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      const records = useTools.getState().records;
+      expect(records.map((t) => t.name)).toEqual(["Files two"]);
+      await expect(readConnection(records[0].id)).resolves.toMatchObject({
+        name: "Files two",
+        apiKey: "k-1",
+      });
+    } finally {
+      host.uninstall();
+    }
   });
 });
 
