@@ -58,7 +58,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // With no session bus configured (a bare X server, as under Xvfb), GLib would
 // autolaunch one through dbus-launch for GTK's and WebKit's accessibility
 // bridges, and that daemon (plus an at-spi bus) outlives the host. An empty
-// address makes those connections fail quietly instead.
+// address makes GLib's connections fail quietly instead; the accessibility
+// bridge's own D-Bus library reads empty as unset and would still launch
+// one, so it is switched off (with no bus there is nothing for it to reach).
 void avoid_session_bus_autolaunch() {
     if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address)
         return;
@@ -69,6 +71,7 @@ void avoid_session_bus_autolaunch() {
             return;
     }
     g_setenv("DBUS_SESSION_BUS_ADDRESS", "", TRUE);
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
 }
 
 // Without a GPU (a virtual X server, a VM) WebKit's compositing mode paints a blank
