@@ -1,15 +1,17 @@
 #include "chat/request.hpp"
 
 #include "chat/anthropic.hpp"
+#include "util/json.hpp"
 
 namespace zenlark::chat {
 
 using ordered = nlohmann::ordered_json;
 
 std::variant<ChatRequest, http::Response> parse_chat_request(const std::string& text) {
-    auto body = ordered::parse(text, nullptr, false);
-    if (body.is_discarded())
-        return http::text_error(400, "Request body is not valid JSON");
+    auto parsed = util::parse_json<ordered>(text);
+    if (auto* fault = std::get_if<util::JsonFault>(&parsed))
+        return http::json_fault(*fault);
+    auto& body = std::get<ordered>(parsed);
     if (!body.is_object())
         return http::text_error(400, "Request body must be a JSON object");
     if (!body.contains("model") || !body["model"].is_string() ||

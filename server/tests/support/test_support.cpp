@@ -44,12 +44,17 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     if (!body.empty() || method == "POST" || method == "PUT")
         request.prepare_payload();
     beast::error_code ec;
-    // A server may refuse before reading everything; its reply still counts.
-    bhttp::write(stream, request, ec);
     beast::flat_buffer buffer;
     bhttp::response_parser<bhttp::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
-    bhttp::read(stream, buffer, parser, ec);
+    // A server that never answers fails the test instead of hanging it.
+    stream.expires_after(std::chrono::seconds(30));
+    bhttp::async_write(stream, request, [&](beast::error_code, size_t) {
+        // A server may refuse before reading everything; its reply still counts.
+        bhttp::async_read(stream, buffer, parser,
+                          [&](beast::error_code read, size_t) { ec = read; });
+    });
+    ioc.run();
     if (ec && ec != bhttp::error::end_of_stream)
         throw std::runtime_error("http read: " + ec.message());
     HttpReply reply;
