@@ -60,7 +60,8 @@ std::string join_path(const std::string& base, const std::string& suffix) {
 }
 } // namespace
 
-UpstreamRequest build_upstream_request(const ChatRequest& request, const ResolvedRoute& route) {
+std::variant<UpstreamRequest, http::Response> build_upstream_request(const ChatRequest& request,
+                                                                     const ResolvedRoute& route) {
     UpstreamRequest out;
     const auto& provider = *route.provider;
     out.headers["Content-Type"] = "application/json";
@@ -73,7 +74,11 @@ UpstreamRequest build_upstream_request(const ChatRequest& request, const Resolve
             out.headers["x-api-key"] = provider.api_key;
         out.headers["anthropic-version"] = "2023-06-01";
         auto plain = nlohmann::json::parse(request.body.dump());
-        out.body = to_messages_request(plain, route.upstream_model).dump();
+        ShapeReader shape;
+        auto messages_request = to_messages_request(plain, route.upstream_model, shape);
+        if (shape.fault())
+            return http::text_error(400, *shape.fault());
+        out.body = messages_request.dump();
         return out;
     }
     out.url = join_path(provider.base_url, "/chat/completions");
