@@ -4,6 +4,7 @@
 #include "http/pending_reply.hpp"
 #include "http/sink.hpp"
 #include "http/static_files.hpp"
+#include "http/trusted_hosts.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -234,6 +235,7 @@ struct Server::Impl {
     api::Router router = api::make_router();
     api::ServerInfo info;
     std::unique_ptr<CorsPolicy> cors;
+    std::optional<TrustedHosts> trusted_hosts; // set when listening on loopback
     net::io_context ioc{1};
     net::thread_pool pool{4};
 
@@ -342,7 +344,10 @@ struct Server::Impl {
             bool keep_alive = raw.keep_alive();
             Request request = from_beast(raw, remote);
             Response response;
-            if (cors->is_preflight(request)) {
+            if (trusted_hosts && !trusted_hosts->allows(request.header("Host"))) {
+                response = text_error(421, "This Gateway answers only to 127.0.0.1, localhost, "
+                                           "[::1] or its public URL");
+            } else if (cors->is_preflight(request)) {
                 response = cors->preflight(request);
             } else {
                 auto match = router.match(request);
@@ -452,6 +457,14 @@ int Server::run() {
     impl.info.listen_origin = "http://" + host + ":" + std::to_string(bound.port());
     impl.cors = std::make_unique<CorsPolicy>(
         std::set<std::string>{impl.info.listen_origin, impl.settings.public_url});
+    impl.info.own_origins = {impl.info.listen_origin};
+    if (!impl.settings.public_url.empty())
+        impl.info.own_origins.push_back(impl.settings.public_url);
+    if (impl.info.listens_on_loopback) {
+        impl.trusted_hosts.emplace(bound.port(), impl.settings.public_url);
+        for (const auto& origin : impl.trusted_hosts->origins())
+            impl.info.own_origins.push_back(origin);
+    }
 
     net::signal_set signals(impl.ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) {

@@ -6,6 +6,7 @@
 #include "util/crypto.hpp"
 #include "util/time.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <map>
@@ -104,6 +105,17 @@ http::Response poll(const http::Request& request, Context& ctx) {
     });
 }
 
+// On loopback only the Gateway's own origins: a page on a domain that resolves
+// to 127.0.0.1 posts with its own origin. Off loopback the Host may be any name
+// the Gateway is reached by, and approving there needs the administrator password.
+bool trusted_origin(const std::string& origin, const http::Request& request, const Context& ctx) {
+    const auto& own = ctx.server.own_origins;
+    if (origin == ctx.server.listen_origin ||
+        std::find(own.begin(), own.end(), origin) != own.end())
+        return true;
+    return !ctx.server.listens_on_loopback && origin == own_origin(request, ctx);
+}
+
 bool needs_admin_password(const Context& ctx) {
     return !ctx.server.listens_on_loopback;
 }
@@ -175,7 +187,7 @@ std::string trimmed(const std::string& text) {
 http::Response approve(const http::Request& request, Context& ctx) {
     // A form posted from another site must not approve anything.
     auto origin = request.header("Origin");
-    if (!origin.empty() && origin != own_origin(request, ctx) && origin != ctx.server.listen_origin)
+    if (!origin.empty() && !trusted_origin(origin, request, ctx))
         return http::text_error(403, "Approvals must come from this Gateway's own page");
 
     auto fields = http::parse_form(request.body);
@@ -210,7 +222,9 @@ http::Response approve(const http::Request& request, Context& ctx) {
         if (!code || code->status != "pending" || expired(*code))
             return "This code is unknown or has expired. Start the sign-in again.";
         auto tenant_id = tenants::ensure_tenant(db, ctx.settings.device_tenant);
-        auto user = auth::ensure_user(db, tenant_id, form.email, form.name);
+        // The name typed on the page names a new user; it never renames one.
+        auto user =
+            auth::ensure_user(db, tenant_id, form.email, form.name, auth::ExistingUser::KeepName);
         device::approve_device_code(db, code->id, tenant_id, user.id);
         form.client_name = code->client_name;
         return {};
