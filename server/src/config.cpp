@@ -38,6 +38,17 @@ nlohmann::json read_file(const std::filesystem::path& path) {
     return parsed;
 }
 
+// A whole number from 1 to `most`, when the member is there.
+void read_whole_number(const nlohmann::json& file, const char* name, size_t most, size_t& out) {
+    auto it = file.find(name);
+    if (it == file.end())
+        return;
+    if (!it->is_number_unsigned() || *it < 1 || *it > most)
+        throw SettingsError(std::string("settings.") + name + " must be a whole number from 1 to " +
+                            std::to_string(most));
+    out = it->get<size_t>();
+}
+
 double number_member(const nlohmann::json& object, const char* name, const std::string& where) {
     auto it = object.find(name);
     if (it == object.end())
@@ -67,11 +78,10 @@ Settings load_settings(const std::filesystem::path& data_dir) {
         settings.public_url.pop_back();
     if (auto tenant = text_member(file, "device_tenant", root); !tenant.empty())
         settings.device_tenant = tenant;
-    if (auto workers = file.find("run_workers"); workers != file.end()) {
-        if (!workers->is_number_unsigned() || *workers < 1 || *workers > 64)
-            throw SettingsError("settings.run_workers must be a whole number from 1 to 64");
-        settings.run_workers = workers->get<size_t>();
-    }
+    read_whole_number(file, "run_workers", 64, settings.run_workers);
+    read_whole_number(file, "max_connections", 1000000, settings.max_connections);
+    read_whole_number(file, "max_connections_per_client", 1000000,
+                      settings.max_connections_per_client);
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =

@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include "http/connection_limits.hpp"
 #include "http/cors.hpp"
 #include "http/pending_reply.hpp"
 #include "http/sink.hpp"
@@ -12,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -32,8 +34,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto idle_timeout = 60s; // waiting for the next request on a kept-alive connection
-constexpr auto read_timeout = 30s; // from the first header byte to the end of the body
+constexpr auto idle_timeout = 60s;        // waiting for the next request on a kept-alive connection
+constexpr auto crowded_idle_timeout = 2s; // the same when most connections are taken
+constexpr auto read_timeout = 30s;        // from the first header byte to the end of the body
 constexpr auto write_timeout = 30s;
 
 bhttp::response<bhttp::string_body> to_beast(const Response& response, unsigned version,
@@ -236,6 +239,8 @@ struct Server::Impl {
     api::ServerInfo info;
     std::unique_ptr<CorsPolicy> cors;
     std::optional<TrustedHosts> trusted_hosts; // set when listening on loopback
+    ConnectionLimits limits{connections_that_fit(settings.max_connections),
+                            settings.max_connections_per_client};
     net::io_context ioc{1};
     net::thread_pool pool{4};
 
@@ -299,7 +304,8 @@ struct Server::Impl {
         co_return keep_alive && !sink.connection_ends() && stream->socket().is_open();
     }
 
-    net::awaitable<void> session(tcp::socket socket) {
+    // `slot` holds the connection's place until the session ends.
+    net::awaitable<void> session(tcp::socket socket, [[maybe_unused]] ConnectionLimits::Slot slot) {
         auto remote = socket.remote_endpoint();
         auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
         beast::flat_buffer buffer;
@@ -308,7 +314,7 @@ struct Server::Impl {
             parser.header_limit(static_cast<std::uint32_t>(options.header_limit));
             parser.body_limit(options.body_limit);
             beast::error_code ec;
-            stream->expires_after(idle_timeout);
+            stream->expires_after(limits.crowded() ? crowded_idle_timeout : idle_timeout);
             co_await bhttp::async_read_header(*stream, buffer, parser,
                                               net::redirect_error(net::use_awaitable, ec));
             if (ec == bhttp::error::header_limit) {
@@ -401,23 +407,40 @@ struct Server::Impl {
         }
     }
 
+    // Out of descriptors (EMFILE, ENFILE) and the like: the connection waits
+    // in the backlog while open ones finish. Retrying at once would spin a
+    // core and log a line per attempt.
     net::awaitable<void> accept(tcp::acceptor& acceptor) {
+        net::steady_timer pause(ioc);
+        bool failing = false;
         for (;;) {
             beast::error_code ec;
             tcp::socket socket(net::make_strand(ioc));
             co_await acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted)
                 co_return;
+            if (ec == net::error::connection_aborted) // the client gave up first
+                continue;
             if (ec) {
-                // Out of descriptors and similar: keep serving the open connections.
-                std::cerr << "accept: " << ec.message() << std::endl;
+                if (!failing)
+                    std::cerr << "accept: " << ec.message() << "; pausing new connections"
+                              << std::endl;
+                failing = true;
+                pause.expires_after(100ms);
+                co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
                 continue;
             }
+            if (failing)
+                std::cerr << "accept: accepting connections again" << std::endl;
+            failing = false;
+            auto slot = limits.admit(socket.remote_endpoint(ec).address().to_string());
+            if (!slot || ec)
+                continue; // over a cap: the socket closes here
             // Stream pieces are small writes; without this, Nagle's algorithm
             // holds one back until the previous is acknowledged (up to 40 ms).
             socket.set_option(tcp::no_delay(true), ec);
             auto executor = socket.get_executor();
-            net::co_spawn(executor, session(std::move(socket)), net::detached);
+            net::co_spawn(executor, session(std::move(socket), std::move(*slot)), net::detached);
         }
     }
 };
