@@ -1,6 +1,7 @@
 // Device sign-in over real HTTP: start, poll, the approval page, expiry,
-// single use, poll rate, the administrator password off loopback and the names
-// a loopback Gateway answers to.
+// single use, poll rate, the administrator password off loopback, the names a
+// loopback Gateway answers to and the limits on starting sign-ins.
+#include "areas/device/table.hpp"
 #include "store/database.hpp"
 #include "store/store.hpp"
 #include "support/test_support.hpp"
@@ -251,6 +252,37 @@ TEST(DeviceSignIn, ThePublicUrlsHostIsAnsweredToo) {
     EXPECT_EQ(reply.status, 200) << reply.body;
     headers["Host"] = "gateway.test";
     EXPECT_EQ(gateway.request("POST", "/auth/device/start", headers, "{}").status, 421);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceSignIn, StartsAreLimitedPerAddressAndInTotal) {
+    TempDir dir;
+    {
+        zenlark::store::Store store(dir.path());
+        store.write([](zenlark::store::Database& db) {
+            for (int i = 0; i < 1000; ++i)
+                zenlark::areas::device::create_device_code(db, "flood", std::chrono::minutes(15));
+        });
+    }
+    GatewayProcess gateway(dir.path());
+    auto full = gateway.request("POST", "/auth/device/start", json_type, "{}");
+    EXPECT_EQ(full.status, 503) << full.body;
+    EXPECT_EQ(full.header("retry-after"), "60");
+    {
+        zenlark::store::Database db(zenlark::store::Store::database_path(dir.path()).string());
+        db.exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
+    }
+    // Ten starts a minute from one address, the refused one above included.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(gateway.request("POST", "/auth/device/start", json_type, "{}").status, 200) << i;
+    auto limited = gateway.request("POST", "/auth/device/start", json_type, "{}");
+    EXPECT_EQ(limited.status, 429);
+    auto wait = std::stoi(limited.header("retry-after"));
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
 }
 
 } // namespace
