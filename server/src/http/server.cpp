@@ -39,6 +39,15 @@ constexpr auto crowded_idle_timeout = 2s; // the same when most connections are 
 constexpr auto read_timeout = 30s;        // from the first header byte to the end of the body
 constexpr auto write_timeout = 30s;
 
+// What the parser refused in a request's framing: both Content-Length and
+// Transfer-Encoding, two different lengths, a broken chunk. Such a request is
+// answered before the connection closes, so a proxy in front learns it was
+// refused instead of guessing where it ended (request smuggling).
+bool malformed(const beast::error_code& ec) {
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+           ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
 bhttp::response<bhttp::string_body> to_beast(const Response& response, unsigned version,
                                              bool keep_alive) {
     bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(response.status), version};
@@ -325,6 +334,10 @@ struct Server::Impl {
                 co_await reply_and_close(*stream, 413, "Request body too large");
                 break;
             }
+            if (malformed(ec)) {
+                co_await reply_and_close(*stream, 400, "Malformed request");
+                break;
+            }
             if (ec)
                 break;
             auto start = std::chrono::steady_clock::now();
@@ -341,6 +354,10 @@ struct Server::Impl {
                                            net::redirect_error(net::use_awaitable, ec));
             if (ec == bhttp::error::body_limit) {
                 co_await reply_and_close(*stream, 413, "Request body too large");
+                break;
+            }
+            if (malformed(ec)) {
+                co_await reply_and_close(*stream, 400, "Malformed request");
                 break;
             }
             if (ec)
