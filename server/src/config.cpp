@@ -1,5 +1,7 @@
 #include "config.hpp"
 
+#include "store/file_modes.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -148,10 +150,11 @@ Settings load_settings(const std::filesystem::path& data_dir) {
 }
 
 void store_admin_password_hash(const std::filesystem::path& data_dir, const std::string& hash) {
-    std::filesystem::create_directories(data_dir);
+    store::prepare_private_dir(data_dir);
     auto file = read_file(settings_path(data_dir));
     file["admin_password_hash"] = hash;
     auto temporary = settings_path(data_dir).string() + ".tmp";
+    store::make_private_file(temporary);
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << file.dump(2) << '\n';
