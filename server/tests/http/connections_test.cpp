@@ -40,6 +40,7 @@ TEST(Connections, OverACapAreClosedAtOnce) {
             {"max_connections_per_client", c.per_client}}.dump();
         GatewayProcess gateway(dir.path());
         std::vector<std::unique_ptr<RawConnection>> held;
+        held.reserve(static_cast<size_t>(c.open_before_refusal));
         for (int i = 0; i < c.open_before_refusal; ++i)
             held.push_back(std::make_unique<RawConnection>(gateway.port()));
         RawConnection refused(gateway.port());
@@ -64,6 +65,7 @@ TEST(Connections, IdleOnesCloseSoonerWhenMostPlacesAreTaken) {
     std::ofstream(dir.path() / "settings.json") << R"({"max_connections": 4})";
     GatewayProcess gateway(dir.path());
     std::vector<std::unique_ptr<RawConnection>> open;
+    open.reserve(3);
     for (int i = 0; i < 3; ++i)
         open.push_back(std::make_unique<RawConnection>(gateway.port()));
     // Kept alive after its reply, it would wait a minute for the next request.
@@ -109,6 +111,7 @@ TEST(Connections, RunningOutOfDescriptorsPausesAccepting) {
     ASSERT_EQ(prlimit(gateway.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
 
     std::vector<std::unique_ptr<RawConnection>> flood;
+    flood.reserve(20);
     for (int i = 0; i < 20; ++i)
         flood.push_back(std::make_unique<RawConnection>(gateway.port()));
     std::this_thread::sleep_for(200ms);
