@@ -1,5 +1,7 @@
 #include "config.hpp"
 
+#include "store/file_modes.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -38,6 +40,17 @@ nlohmann::json read_file(const std::filesystem::path& path) {
     return parsed;
 }
 
+// A whole number from 1 to `most`, when the member is there.
+void read_whole_number(const nlohmann::json& file, const char* name, size_t most, size_t& out) {
+    auto it = file.find(name);
+    if (it == file.end())
+        return;
+    if (!it->is_number_unsigned() || *it < 1 || *it > most)
+        throw SettingsError(std::string("settings.") + name + " must be a whole number from 1 to " +
+                            std::to_string(most));
+    out = it->get<size_t>();
+}
+
 double number_member(const nlohmann::json& object, const char* name, const std::string& where) {
     auto it = object.find(name);
     if (it == object.end())
@@ -67,11 +80,10 @@ Settings load_settings(const std::filesystem::path& data_dir) {
         settings.public_url.pop_back();
     if (auto tenant = text_member(file, "device_tenant", root); !tenant.empty())
         settings.device_tenant = tenant;
-    if (auto workers = file.find("run_workers"); workers != file.end()) {
-        if (!workers->is_number_unsigned() || *workers < 1 || *workers > 64)
-            throw SettingsError("settings.run_workers must be a whole number from 1 to 64");
-        settings.run_workers = workers->get<size_t>();
-    }
+    read_whole_number(file, "run_workers", 64, settings.run_workers);
+    read_whole_number(file, "max_connections", 1000000, settings.max_connections);
+    read_whole_number(file, "max_connections_per_client", 1000000,
+                      settings.max_connections_per_client);
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =
@@ -138,10 +150,11 @@ Settings load_settings(const std::filesystem::path& data_dir) {
 }
 
 void store_admin_password_hash(const std::filesystem::path& data_dir, const std::string& hash) {
-    std::filesystem::create_directories(data_dir);
+    store::prepare_private_dir(data_dir);
     auto file = read_file(settings_path(data_dir));
     file["admin_password_hash"] = hash;
     auto temporary = settings_path(data_dir).string() + ".tmp";
+    store::make_private_file(temporary);
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << file.dump(2) << '\n';

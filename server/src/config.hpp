@@ -39,6 +39,10 @@ struct Settings {
     std::string device_tenant = "default";
     // Runs (assistants, automations) carried out at once; more wait queued.
     size_t run_workers = 2;
+    // Client connections open at once, in all and from one address; more are
+    // closed as they arrive. The total is also kept within the open-file limit.
+    size_t max_connections = 10000;
+    size_t max_connections_per_client = 2000;
 };
 
 struct ResolvedRoute {

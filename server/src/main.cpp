@@ -130,7 +130,8 @@ int create_key(const Arguments& args) {
     zenlark::store::Store store(data_dir(args));
     auto key = store.write([&](zenlark::store::Database& db) {
         auto tenant_id = zenlark::areas::tenants::ensure_tenant(db, tenant_slug);
-        auto user = zenlark::auth::ensure_user(db, tenant_id, email, name);
+        auto user = zenlark::auth::ensure_user(db, tenant_id, email, name,
+                                               zenlark::auth::ExistingUser::Rename);
         return zenlark::auth::create_api_key(db, tenant_id, user.id);
     });
     std::cout << "Created an API key for " << email << " in tenant " << tenant_slug

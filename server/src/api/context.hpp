@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zenlark::runner {
 class RunQueue;
@@ -17,6 +18,9 @@ namespace zenlark::api {
 struct ServerInfo {
     bool listens_on_loopback = true;
     std::string listen_origin; // http://HOST:PORT as bound
+    // Origins the Gateway's own pages are served from: the listen origin, the
+    // public URL and, on loopback, each local name with the port.
+    std::vector<std::string> own_origins;
 };
 
 // Everything a handler may touch. Handlers run on a worker thread and may block

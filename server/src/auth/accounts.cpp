@@ -22,13 +22,13 @@ User read_user(Statement& stmt) {
 } // namespace
 
 User ensure_user(Database& db, const std::string& tenant_id, const std::string& email,
-                 const std::string& name) {
+                 const std::string& name, ExistingUser existing) {
     auto find = db.prepare(
         "SELECT id, tenant_id, email, name, image FROM users WHERE tenant_id = ? AND email = ?");
     find.bind(1, tenant_id).bind(2, email);
     if (find.step()) {
         User user = read_user(find);
-        if (!name.empty() && name != user.name) {
+        if (existing == ExistingUser::Rename && !name.empty() && name != user.name) {
             db.prepare("UPDATE users SET name = ? WHERE id = ? AND tenant_id = ?")
                 .bind(1, name)
                 .bind(2, user.id)

@@ -25,10 +25,13 @@ struct User {
 
 nlohmann::json to_json(const User& user); // {id, email, name, image}
 
-// Finds the user by e-mail within the tenant, creating it when missing. An
-// existing user's name is updated when a non-empty one is given.
+// What a non-empty name does to a user that already exists.
+enum class ExistingUser { KeepName, Rename };
+
+// Finds the user by e-mail within the tenant, creating it (with `name`, or the
+// e-mail when empty) when missing.
 User ensure_user(store::Database& db, const std::string& tenant_id, const std::string& email,
-                 const std::string& name);
+                 const std::string& name, ExistingUser existing);
 std::optional<User> find_user(store::Database& db, const std::string& tenant_id,
                               const std::string& user_id);
 

@@ -8,6 +8,7 @@
 #include "chat/sse.hpp"
 #include "chat/upstream.hpp"
 #include "chat/usage.hpp"
+#include "util/json.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -61,15 +62,34 @@ int client_status(int upstream_status) {
 }
 
 // Text and tool-argument characters of a delta or message, for estimates.
-size_t generated_characters(const json& holder) {
+// Content other than text (a list of parts, from some providers) is left to
+// the client to read.
+size_t generated_characters(const json& holder, ShapeReader& shape, const std::string& where) {
     size_t count = 0;
     if (holder.contains("content") && holder["content"].is_string())
         count += holder["content"].get_ref<const std::string&>().size();
-    if (holder.contains("tool_calls") && holder["tool_calls"].is_array())
-        for (const auto& call : holder["tool_calls"])
-            if (call.contains("function") && call["function"].is_object())
-                count += call["function"].value("arguments", "").size() +
-                         call["function"].value("name", "").size();
+    const auto& calls = shape.list(holder, "tool_calls", where);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        auto at = element(where + ".tool_calls", i);
+        if (!shape.is_object(calls[i], at))
+            continue;
+        const auto& function = shape.object(calls[i], "function", at);
+        count += shape.text(function, "arguments", at + ".function").size() +
+                 shape.text(function, "name", at + ".function").size();
+    }
+    return count;
+}
+
+// The generated characters of every choice's `member` ("message" or "delta").
+size_t choice_characters(const json& reply, const char* member, ShapeReader& shape) {
+    size_t count = 0;
+    const auto& choices = shape.list(reply, "choices", "reply");
+    for (size_t i = 0; i < choices.size(); ++i) {
+        auto at = element("choices", i);
+        if (shape.is_object(choices[i], at))
+            count += generated_characters(shape.object(choices[i], member, at), shape,
+                                          at + "." + member);
+    }
     return count;
 }
 
@@ -79,26 +99,27 @@ class OpenAiStreamFilter {
     explicit OpenAiStreamFilter(bool client_wants_usage)
         : m_client_wants_usage(client_wants_usage) {}
 
+    // The text to pass on for one event; empty once the stream has a fault.
     std::string pass(const SseEvent& event) {
         if (event.data == "[DONE]") {
             m_done = true;
             return event.raw;
         }
-        auto chunk = json::parse(event.data, nullptr, false);
-        if (chunk.is_discarded() || !chunk.is_object())
+        auto parsed = util::parse_json(event.data);
+        const auto* chunk = std::get_if<json>(&parsed);
+        if (!chunk || !chunk->is_object())
             return event.raw;
-        bool usage_only = read_openai_usage(chunk, m_usage) && chunk.contains("choices") &&
-                          chunk["choices"].is_array() && chunk["choices"].empty();
-        if (chunk.contains("choices") && chunk["choices"].is_array())
-            for (const auto& choice : chunk["choices"])
-                if (choice.contains("delta"))
-                    m_characters += generated_characters(choice["delta"]);
-        if (usage_only && !m_client_wants_usage)
+        bool usage_only = read_openai_usage(*chunk, m_usage, m_shape) &&
+                          chunk->contains("choices") && (*chunk)["choices"].is_array() &&
+                          (*chunk)["choices"].empty();
+        m_characters += choice_characters(*chunk, "delta", m_shape);
+        if (m_shape.fault() || (usage_only && !m_client_wants_usage))
             return {};
         return event.raw;
     }
 
     bool done() const { return m_done; }
+    const std::optional<std::string>& fault() const { return m_shape.fault(); }
     Usage usage() const {
         Usage usage = m_usage;
         if (!usage.reported)
@@ -110,8 +131,42 @@ class OpenAiStreamFilter {
     bool m_client_wants_usage;
     bool m_done = false;
     Usage m_usage;
+    ShapeReader m_shape;
     size_t m_characters = 0;
 };
+
+std::string unreadable_reply(const std::string& model) {
+    return "The provider for model \"" + model + "\" sent a reply we could not read";
+}
+
+// The client's reply for a complete (not streamed) provider answer, with the
+// usage it reports or an estimate; a 502 when its shape is not as expected.
+http::Response read_completion(const std::optional<std::string>& body, bool anthropic,
+                               const std::string& model, Usage& usage) {
+    json reply;
+    if (body)
+        if (auto parsed = util::parse_json(*body); auto* value = std::get_if<json>(&parsed))
+            reply = std::move(*value);
+    ShapeReader shape;
+    shape.is_object(reply, "reply");
+    http::Response response;
+    response.content_type = "application/json";
+    if (anthropic && !shape.fault()) {
+        auto completion = to_chat_completion(reply, model, shape);
+        response.body = completion.dump(-1, ' ', false, json::error_handler_t::replace);
+        reply = json::parse(response.body);
+    } else if (body) {
+        response.body = *body;
+    }
+    if (!read_openai_usage(reply, usage, shape))
+        usage.completion_tokens = estimate_tokens(choice_characters(reply, "message", shape));
+    if (shape.fault()) {
+        std::cerr << "chat: unreadable reply for model " << model << ": " << *shape.fault()
+                  << std::endl;
+        return http::text_error(502, unreadable_reply(model));
+    }
+    return response;
+}
 
 } // namespace
 
@@ -139,7 +194,12 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     }
     const auto& provider = *route->provider;
     bool anthropic = provider.kind == ProviderKind::Anthropic;
-    auto upstream_request = build_upstream_request(chat, *route);
+    auto built = build_upstream_request(chat, *route);
+    if (auto* refusal = std::get_if<http::Response>(&built)) {
+        co_await sink.send(std::move(*refusal));
+        co_return;
+    }
+    auto& upstream_request = std::get<UpstreamRequest>(built);
     auto url = parse_upstream_url(upstream_request.url);
     if (!url) {
         auto reply =
@@ -158,7 +218,7 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     Usage usage;
 
     UpstreamCall call(co_await net::this_coro::executor);
-    sink.on_disconnect([&call] { call.cancel(); });
+    http::DisconnectWatch watch(sink, [&call] { call.cancel(); });
     auto failure = co_await call.send(*url, url->path, upstream_request.headers,
                                       std::move(upstream_request.body));
     // Replies are built into named values before co_await: GCC 12 destroys
@@ -182,29 +242,9 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
         co_await sink.send(std::move(reply));
     } else if (!chat.stream) {
         auto body = co_await call.read_all(reply_body_limit);
-        json reply = body ? json::parse(*body, nullptr, false) : json();
-        if (!body || reply.is_discarded() || !reply.is_object()) {
-            event.status = 502;
-            auto unreadable = http::text_error(502, "The provider for model \"" + chat.model +
-                                                        "\" sent an unreadable reply");
-            co_await sink.send(std::move(unreadable));
-        } else {
-            http::Response response;
-            response.content_type = "application/json";
-            if (anthropic) {
-                auto completion = to_chat_completion(reply, chat.model);
-                response.body = completion.dump();
-                reply = json::parse(response.body);
-            } else {
-                response.body = std::move(*body);
-            }
-            if (!read_openai_usage(reply, usage) && reply.contains("choices") &&
-                reply["choices"].is_array() && !reply["choices"].empty())
-                usage.completion_tokens = estimate_tokens(
-                    generated_characters(reply["choices"][0].value("message", json::object())));
-            event.status = 200;
-            co_await sink.send(std::move(response));
-        }
+        auto response = read_completion(body, anthropic, chat.model, usage);
+        event.status = response.status;
+        co_await sink.send(std::move(response));
     } else {
         event.status = 200;
         if (co_await sink.start_stream(200, "text/event-stream")) {
@@ -212,7 +252,8 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
             OpenAiStreamFilter filter(chat.include_usage);
             AnthropicStreamTranslator translator(chat.model, chat.include_usage);
             bool finished = false;
-            while (!finished) {
+            const std::optional<std::string>* fault = nullptr;
+            while (!finished && !fault) {
                 auto piece = co_await call.read_piece();
                 if (!piece)
                     break;
@@ -220,7 +261,9 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                 for (const auto& sse : parser.feed(*piece)) {
                     out += anthropic ? translator.translate(sse) : filter.pass(sse);
                     finished = anthropic ? translator.finished() : filter.done();
-                    if (finished)
+                    const auto& found = anthropic ? translator.fault() : filter.fault();
+                    fault = found ? &found : nullptr;
+                    if (finished || fault)
                         break;
                 }
                 if (!out.empty() && !co_await sink.write_chunk(out))
@@ -229,13 +272,21 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
             if (sink.client_gone()) {
                 call.cancel();
                 event.status = 499;
-            } else if (!finished) {
-                // The provider stopped mid-answer: say so rather than end as if complete.
-                std::cerr << "chat: stream from provider " << provider.name
-                          << " ended early: " << call.error() << std::endl;
-                auto notice = sse_data(R"({"error":{"message":"The model provider ended the )"
-                                       R"(stream early","type":"upstream_error"}})");
+            } else if (fault || !finished) {
+                // Say what went wrong rather than end as if complete.
+                if (fault)
+                    std::cerr << "chat: unreadable stream for model " << chat.model << ": "
+                              << **fault << std::endl;
+                else
+                    std::cerr << "chat: stream from provider " << provider.name
+                              << " ended early: " << call.error() << std::endl;
+                json error = {{"error",
+                               {{"message", fault ? unreadable_reply(chat.model)
+                                                  : "The model provider ended the stream early"},
+                                {"type", "upstream_error"}}}};
+                auto notice = sse_data(error.dump());
                 co_await sink.write_chunk(notice);
+                call.cancel();
                 event.status = 502;
             }
             co_await sink.finish_stream();
@@ -246,7 +297,6 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
         }
     }
 
-    sink.on_disconnect({});
     if (sink.client_gone())
         event.status = 499;
     if (!usage.reported && usage.prompt_tokens == 0 && event.status == 200)

@@ -1,15 +1,17 @@
 #include "chat/request.hpp"
 
 #include "chat/anthropic.hpp"
+#include "util/json.hpp"
 
 namespace zenlark::chat {
 
 using ordered = nlohmann::ordered_json;
 
 std::variant<ChatRequest, http::Response> parse_chat_request(const std::string& text) {
-    auto body = ordered::parse(text, nullptr, false);
-    if (body.is_discarded())
-        return http::text_error(400, "Request body is not valid JSON");
+    auto parsed = util::parse_json<ordered>(text);
+    if (auto* fault = std::get_if<util::JsonFault>(&parsed))
+        return http::json_fault(*fault);
+    auto& body = std::get<ordered>(parsed);
     if (!body.is_object())
         return http::text_error(400, "Request body must be a JSON object");
     if (!body.contains("model") || !body["model"].is_string() ||
@@ -58,7 +60,8 @@ std::string join_path(const std::string& base, const std::string& suffix) {
 }
 } // namespace
 
-UpstreamRequest build_upstream_request(const ChatRequest& request, const ResolvedRoute& route) {
+std::variant<UpstreamRequest, http::Response> build_upstream_request(const ChatRequest& request,
+                                                                     const ResolvedRoute& route) {
     UpstreamRequest out;
     const auto& provider = *route.provider;
     out.headers["Content-Type"] = "application/json";
@@ -71,7 +74,11 @@ UpstreamRequest build_upstream_request(const ChatRequest& request, const Resolve
             out.headers["x-api-key"] = provider.api_key;
         out.headers["anthropic-version"] = "2023-06-01";
         auto plain = nlohmann::json::parse(request.body.dump());
-        out.body = to_messages_request(plain, route.upstream_model).dump();
+        ShapeReader shape;
+        auto messages_request = to_messages_request(plain, route.upstream_model, shape);
+        if (shape.fault())
+            return http::text_error(400, *shape.fault());
+        out.body = messages_request.dump();
         return out;
     }
     out.url = join_path(provider.base_url, "/chat/completions");

@@ -29,7 +29,10 @@ struct UpstreamRequest {
     std::string body;
 };
 
-UpstreamRequest build_upstream_request(const ChatRequest& request, const ResolvedRoute& route);
+// A 400 naming the member when the request cannot be put in the provider's
+// format (message parts of the wrong shape, for Anthropic).
+std::variant<UpstreamRequest, http::Response> build_upstream_request(const ChatRequest& request,
+                                                                     const ResolvedRoute& route);
 
 // 503 text that names the model and how to route it.
 http::Response no_route(const std::string& model);

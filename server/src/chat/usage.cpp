@@ -2,12 +2,15 @@
 
 namespace zenlark::chat {
 
-bool read_openai_usage(const nlohmann::json& object, Usage& usage) {
-    if (!object.is_object() || !object.contains("usage") || !object["usage"].is_object())
+bool read_openai_usage(const nlohmann::json& reply, Usage& usage, ShapeReader& shape) {
+    // Streams send "usage": null in every chunk but the last.
+    if (!reply.is_object() || !reply.contains("usage") || reply["usage"].is_null())
         return false;
-    const auto& figures = object["usage"];
-    usage.prompt_tokens = figures.value("prompt_tokens", int64_t{0});
-    usage.completion_tokens = figures.value("completion_tokens", int64_t{0});
+    const auto& figures = shape.object(reply, "usage", "reply");
+    if (!reply["usage"].is_object())
+        return false;
+    usage.prompt_tokens = shape.count(figures, "prompt_tokens", "reply.usage");
+    usage.completion_tokens = shape.count(figures, "completion_tokens", "reply.usage");
     usage.reported = true;
     return true;
 }

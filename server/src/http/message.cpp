@@ -1,5 +1,7 @@
 #include "http/message.hpp"
 
+#include "util/json.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -54,13 +56,19 @@ Response html(std::string body, int status) {
     return response;
 }
 
+Response json_fault(util::JsonFault fault) {
+    return text_error(400, fault == util::JsonFault::TooDeep ? "JSON nested too deeply"
+                                                             : "Request body is not valid JSON");
+}
+
 std::variant<nlohmann::json, Response> parse_json_object(const Request& request) {
-    auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_discarded())
-        return text_error(400, "Request body is not valid JSON");
+    auto parsed = util::parse_json(request.body);
+    if (auto* fault = std::get_if<util::JsonFault>(&parsed))
+        return json_fault(*fault);
+    auto& body = std::get<nlohmann::json>(parsed);
     if (!body.is_object())
         return text_error(400, "Request body must be a JSON object");
-    return body;
+    return std::move(body);
 }
 
 std::map<std::string, std::string> parse_form(std::string_view text) {

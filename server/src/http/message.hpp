@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/percent_decoding.hpp"
+#include "util/json.hpp"
 
 namespace zenlark::http {
 
@@ -51,6 +52,8 @@ Response json_data(const nlohmann::json& payload, int status = 200);
 Response text_error(int status, std::string message);
 Response html(std::string body, int status = 200);
 
+// The 400 for a request body that does not parse (or nests too deeply).
+Response json_fault(util::JsonFault fault);
 // Parses the body as a JSON object; on failure returns a 400 response.
 std::variant<nlohmann::json, Response> parse_json_object(const Request& request);
 

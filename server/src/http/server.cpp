@@ -1,9 +1,11 @@
 #include "http/server.hpp"
 
+#include "http/connection_limits.hpp"
 #include "http/cors.hpp"
 #include "http/pending_reply.hpp"
 #include "http/sink.hpp"
 #include "http/static_files.hpp"
+#include "http/trusted_hosts.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -31,9 +34,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto idle_timeout = 60s; // waiting for the next request on a kept-alive connection
-constexpr auto read_timeout = 30s; // from the first header byte to the end of the body
+constexpr auto idle_timeout = 60s;        // waiting for the next request on a kept-alive connection
+constexpr auto crowded_idle_timeout = 2s; // the same when most connections are taken
+constexpr auto read_timeout = 30s;        // from the first header byte to the end of the body
 constexpr auto write_timeout = 30s;
+
+// What the parser refused in a request's framing: both Content-Length and
+// Transfer-Encoding, two different lengths, a broken chunk. Such a request is
+// answered before the connection closes, so a proxy in front learns it was
+// refused instead of guessing where it ended (request smuggling).
+bool malformed(const beast::error_code& ec) {
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+           ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
 
 bhttp::response<bhttp::string_body> to_beast(const Response& response, unsigned version,
                                              bool keep_alive) {
@@ -234,6 +247,9 @@ struct Server::Impl {
     api::Router router = api::make_router();
     api::ServerInfo info;
     std::unique_ptr<CorsPolicy> cors;
+    std::optional<TrustedHosts> trusted_hosts; // set when listening on loopback
+    ConnectionLimits limits{connections_that_fit(settings.max_connections),
+                            settings.max_connections_per_client};
     net::io_context ioc{1};
     net::thread_pool pool{4};
 
@@ -297,7 +313,8 @@ struct Server::Impl {
         co_return keep_alive && !sink.connection_ends() && stream->socket().is_open();
     }
 
-    net::awaitable<void> session(tcp::socket socket) {
+    // `slot` holds the connection's place until the session ends.
+    net::awaitable<void> session(tcp::socket socket, [[maybe_unused]] ConnectionLimits::Slot slot) {
         auto remote = socket.remote_endpoint();
         auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
         beast::flat_buffer buffer;
@@ -306,7 +323,7 @@ struct Server::Impl {
             parser.header_limit(static_cast<std::uint32_t>(options.header_limit));
             parser.body_limit(options.body_limit);
             beast::error_code ec;
-            stream->expires_after(idle_timeout);
+            stream->expires_after(limits.crowded() ? crowded_idle_timeout : idle_timeout);
             co_await bhttp::async_read_header(*stream, buffer, parser,
                                               net::redirect_error(net::use_awaitable, ec));
             if (ec == bhttp::error::header_limit) {
@@ -315,6 +332,10 @@ struct Server::Impl {
             }
             if (ec == bhttp::error::body_limit) { // a declared Content-Length over the limit
                 co_await reply_and_close(*stream, 413, "Request body too large");
+                break;
+            }
+            if (malformed(ec)) {
+                co_await reply_and_close(*stream, 400, "Malformed request");
                 break;
             }
             if (ec)
@@ -335,6 +356,10 @@ struct Server::Impl {
                 co_await reply_and_close(*stream, 413, "Request body too large");
                 break;
             }
+            if (malformed(ec)) {
+                co_await reply_and_close(*stream, 400, "Malformed request");
+                break;
+            }
             if (ec)
                 break;
 
@@ -342,7 +367,10 @@ struct Server::Impl {
             bool keep_alive = raw.keep_alive();
             Request request = from_beast(raw, remote);
             Response response;
-            if (cors->is_preflight(request)) {
+            if (trusted_hosts && !trusted_hosts->allows(request.header("Host"))) {
+                response = text_error(421, "This Gateway answers only to 127.0.0.1, localhost, "
+                                           "[::1] or its public URL");
+            } else if (cors->is_preflight(request)) {
                 response = cors->preflight(request);
             } else {
                 auto match = router.match(request);
@@ -396,23 +424,40 @@ struct Server::Impl {
         }
     }
 
+    // Out of descriptors (EMFILE, ENFILE) and the like: the connection waits
+    // in the backlog while open ones finish. Retrying at once would spin a
+    // core and log a line per attempt.
     net::awaitable<void> accept(tcp::acceptor& acceptor) {
+        net::steady_timer pause(ioc);
+        bool failing = false;
         for (;;) {
             beast::error_code ec;
             tcp::socket socket(net::make_strand(ioc));
             co_await acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted)
                 co_return;
+            if (ec == net::error::connection_aborted) // the client gave up first
+                continue;
             if (ec) {
-                // Out of descriptors and similar: keep serving the open connections.
-                std::cerr << "accept: " << ec.message() << std::endl;
+                if (!failing)
+                    std::cerr << "accept: " << ec.message() << "; pausing new connections"
+                              << std::endl;
+                failing = true;
+                pause.expires_after(100ms);
+                co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
                 continue;
             }
+            if (failing)
+                std::cerr << "accept: accepting connections again" << std::endl;
+            failing = false;
+            auto slot = limits.admit(socket.remote_endpoint(ec).address().to_string());
+            if (!slot || ec)
+                continue; // over a cap: the socket closes here
             // Stream pieces are small writes; without this, Nagle's algorithm
             // holds one back until the previous is acknowledged (up to 40 ms).
             socket.set_option(tcp::no_delay(true), ec);
             auto executor = socket.get_executor();
-            net::co_spawn(executor, session(std::move(socket)), net::detached);
+            net::co_spawn(executor, session(std::move(socket), std::move(*slot)), net::detached);
         }
     }
 };
@@ -452,6 +497,14 @@ int Server::run() {
     impl.info.listen_origin = "http://" + host + ":" + std::to_string(bound.port());
     impl.cors = std::make_unique<CorsPolicy>(
         std::set<std::string>{impl.info.listen_origin, impl.settings.public_url});
+    impl.info.own_origins = {impl.info.listen_origin};
+    if (!impl.settings.public_url.empty())
+        impl.info.own_origins.push_back(impl.settings.public_url);
+    if (impl.info.listens_on_loopback) {
+        impl.trusted_hosts.emplace(bound.port(), impl.settings.public_url);
+        for (const auto& origin : impl.trusted_hosts->origins())
+            impl.info.own_origins.push_back(origin);
+    }
 
     net::signal_set signals(impl.ioc, SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) {

@@ -28,4 +28,20 @@ class ResponseSink {
     virtual bool client_gone() const = 0;
 };
 
+// Watches the connection for as long as it lives and stops the notification
+// on every way out of the scope, an exception included, so the callback never
+// runs after what it refers to is gone.
+class DisconnectWatch {
+  public:
+    DisconnectWatch(ResponseSink& sink, std::function<void()> callback) : m_sink(sink) {
+        m_sink.on_disconnect(std::move(callback));
+    }
+    ~DisconnectWatch() { m_sink.on_disconnect({}); }
+    DisconnectWatch(const DisconnectWatch&) = delete;
+    DisconnectWatch& operator=(const DisconnectWatch&) = delete;
+
+  private:
+    ResponseSink& m_sink;
+};
+
 } // namespace zenlark::http

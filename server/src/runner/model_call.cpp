@@ -4,6 +4,7 @@
 #include "chat/request.hpp"
 #include "chat/upstream.hpp"
 #include "chat/usage.hpp"
+#include "util/json.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -52,7 +53,12 @@ Completion complete(const Settings& settings, const std::string& model, const js
     chat::ChatRequest chat;
     chat.model = model;
     chat.body = nlohmann::ordered_json{{"model", model}, {"messages", messages}, {"stream", false}};
-    auto request = chat::build_upstream_request(chat, *route);
+    auto built = chat::build_upstream_request(chat, *route);
+    if (auto* refusal = std::get_if<http::Response>(&built)) {
+        result.error = refusal->body;
+        return result;
+    }
+    auto& request = std::get<chat::UpstreamRequest>(built);
     auto url = chat::parse_upstream_url(request.url);
     if (!url) {
         result.error = "The provider \"" + result.provider + "\" has an invalid base URL";
@@ -94,13 +100,17 @@ Completion complete(const Settings& settings, const std::string& model, const js
                        std::to_string(reply.status) + (excerpt.empty() ? "" : ": " + excerpt);
         return result;
     }
-    auto parsed = json::parse(reply.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    auto read = util::parse_json(reply.body);
+    auto* parsed_reply = std::get_if<json>(&read);
+    if (!parsed_reply || !parsed_reply->is_object()) {
         result.error = "The provider for model \"" + model + "\" sent an unreadable reply";
         return result;
     }
+    const auto& parsed = *parsed_reply;
+    chat::ShapeReader shape;
     json completion = route->provider->kind == ProviderKind::Anthropic
-                          ? json::parse(chat::to_chat_completion(parsed, model).dump())
+                          ? json::parse(chat::to_chat_completion(parsed, model, shape)
+                                            .dump(-1, ' ', false, json::error_handler_t::replace))
                           : parsed;
     const json* message = nullptr;
     if (completion.contains("choices") && completion["choices"].is_array() &&
@@ -114,7 +124,12 @@ Completion complete(const Settings& settings, const std::string& model, const js
     if (message->contains("content") && (*message)["content"].is_string())
         result.text = (*message)["content"].get<std::string>();
     chat::Usage usage;
-    if (chat::read_openai_usage(completion, usage)) {
+    bool reported = chat::read_openai_usage(completion, usage, shape);
+    if (shape.fault()) {
+        result.error = "The provider for model \"" + model + "\" sent a reply we could not read";
+        return result;
+    }
+    if (reported) {
         result.prompt_tokens = usage.prompt_tokens;
         result.completion_tokens = usage.completion_tokens;
     } else {

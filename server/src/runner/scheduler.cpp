@@ -1,5 +1,6 @@
 #include "runner/scheduler.hpp"
 
+#include "areas/device/table.hpp"
 #include "runner/cron.hpp"
 
 #include <iostream>
@@ -37,6 +38,7 @@ void Scheduler::loop() {
         lock.unlock();
         try {
             run_due(next);
+            tidy(next);
         } catch (const std::exception& error) {
             std::cerr << "scheduler: " << error.what() << std::endl;
         }
@@ -44,6 +46,14 @@ void Scheduler::loop() {
         next = std::max(next + minutes(1), floor<minutes>(system_clock::now()) + minutes(1));
         lock.lock();
     }
+}
+
+size_t Scheduler::tidy(system_clock::time_point now) {
+    // A client polls every few seconds, so it learns of the expiry (410)
+    // well before its code is gone (404).
+    constexpr auto grace = minutes(10);
+    return m_store.write(
+        [&](store::Database& db) { return areas::device::delete_expired_codes(db, now - grace); });
 }
 
 size_t Scheduler::run_due(system_clock::time_point minute) {

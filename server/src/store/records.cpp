@@ -1,6 +1,7 @@
 #include "store/records.hpp"
 
 #include "util/crypto.hpp"
+#include "util/json.hpp"
 #include "util/time.hpp"
 
 namespace zenlark::store {
@@ -8,11 +9,12 @@ namespace zenlark::store {
 using json = nlohmann::json;
 
 namespace {
-// A value that no longer parses (written by hand, say) is answered as the
-// text it is rather than lost.
+// A value that no longer parses (written by hand, say, or stored nested
+// deeper than we now accept) is answered as the text it is rather than lost.
 json parsed_or_text(const std::string& text) {
-    auto value = json::parse(text, nullptr, false);
-    return value.is_discarded() ? json(text) : value;
+    auto value = util::parse_json(text);
+    auto* parsed = std::get_if<json>(&value);
+    return parsed ? std::move(*parsed) : json(text);
 }
 } // namespace
 

@@ -1,11 +1,16 @@
 #include "store/store.hpp"
 
+#include "store/file_modes.hpp"
 #include "store/migrations.hpp"
 
 namespace zenlark::store {
 
 Store::Store(const std::filesystem::path& data_dir) : m_path(database_path(data_dir).string()) {
-    std::filesystem::create_directories(data_dir);
+    prepare_private_dir(data_dir);
+    // SQLite gives the -wal and -shm files the mode of the database file.
+    make_private_file(m_path);
+    restrict_existing_file(m_path + "-wal");
+    restrict_existing_file(m_path + "-shm");
     auto db = std::make_unique<Database>(m_path);
     migrate(*db);
     m_idle.push_back(std::move(db));

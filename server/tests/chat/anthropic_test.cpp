@@ -24,7 +24,9 @@ TEST(AnthropicRequest, MapsRolesToolsAndLimits) {
                 {"type": "function", "function": {"name": "now"}}],
       "tool_choice": "required"
     })");
-    auto request = to_messages_request(openai, "claude-upstream");
+    ShapeReader shape;
+    auto request = to_messages_request(openai, "claude-upstream", shape);
+    EXPECT_FALSE(shape.fault()) << *shape.fault();
     EXPECT_EQ(request["model"], "claude-upstream");
     EXPECT_EQ(request["system"], "Be brief.\n\nUse metric.");
     EXPECT_EQ(request["max_tokens"], 300);
@@ -52,7 +54,9 @@ TEST(AnthropicReply, BecomesAChatCompletion) {
         {"type": "text", "text": "Let me look."},
         {"type": "tool_use", "id": "t1", "name": "w", "input": {"city": "Oslo"}}],
       "stop_reason": "tool_use", "usage": {"input_tokens": 10, "output_tokens": 4}})");
-    auto completion = json::parse(to_chat_completion(message, "claude-x").dump());
+    ShapeReader shape;
+    auto completion = json::parse(to_chat_completion(message, "claude-x", shape).dump());
+    EXPECT_FALSE(shape.fault());
     const auto& choice = completion["choices"][0];
     EXPECT_EQ(choice["message"]["content"], "Let me look.");
     EXPECT_EQ(choice["message"]["tool_calls"][0]["function"]["arguments"], "{\"city\":\"Oslo\"}");
@@ -110,4 +114,27 @@ TEST(AnthropicStream, TranslatesTextAndToolCallEvents) {
     EXPECT_TRUE(chunks[6]["choices"].empty());
     EXPECT_EQ(chunks[6]["usage"]["total_tokens"], 16);
     EXPECT_EQ(chunks[0]["id"], "chatcmpl-m1");
+}
+
+TEST(AnthropicRequest, NamesTheFirstMessagePartOfTheWrongShape) {
+    struct Case {
+        std::string message, fault;
+    };
+    std::vector<Case> cases = {
+        {R"({"role":"user","content":[1]})", "messages[0].content[0] must be an object"},
+        {R"({"role":"user","content":7})", "messages[0].content must be text or a list of parts"},
+        {R"({"role":"user","content":[{"type":"text","text":{}}]})",
+         "messages[0].content[0].text must be text"},
+        {R"({"role":"assistant","tool_calls":"zz"})", "messages[0].tool_calls must be a list"},
+        {R"({"role":"assistant","tool_calls":[{"function":{"arguments":{}}}]})",
+         "messages[0].tool_calls[0].function.arguments must be text"},
+        {R"({"role":"tool","tool_call_id":5,"content":"x"})",
+         "messages[0].tool_call_id must be text"},
+    };
+    for (const auto& c : cases) {
+        ShapeReader shape;
+        to_messages_request(json::parse(R"({"messages":[)" + c.message + "]}"), "m", shape);
+        ASSERT_TRUE(shape.fault()) << c.message;
+        EXPECT_EQ(*shape.fault(), c.fault);
+    }
 }

@@ -72,14 +72,16 @@ TEST(ChatRouting, UpstreamRequestsCarryTheProvidersOwnCredentials) {
     auto chat = std::get<chat::ChatRequest>(chat::parse_chat_request(
         R"({"model":"llama3","messages":[{"role":"user","content":"x"}],"stream":true})"));
 
-    auto to_openai = chat::build_upstream_request(chat, {&openai, "llama3.1"});
+    auto to_openai =
+        std::get<chat::UpstreamRequest>(chat::build_upstream_request(chat, {&openai, "llama3.1"}));
     EXPECT_EQ(to_openai.url, "http://127.0.0.1:11434/v1/chat/completions");
     EXPECT_EQ(to_openai.headers["Authorization"], "Bearer sk-up");
     auto body = nlohmann::json::parse(to_openai.body);
     EXPECT_EQ(body["model"], "llama3.1");
     EXPECT_EQ(body["stream_options"]["include_usage"], true);
 
-    auto to_anthropic = chat::build_upstream_request(chat, {&anthropic, "claude-x"});
+    auto to_anthropic = std::get<chat::UpstreamRequest>(
+        chat::build_upstream_request(chat, {&anthropic, "claude-x"}));
     EXPECT_EQ(to_anthropic.url, "https://api.anthropic.com/v1/messages");
     EXPECT_EQ(to_anthropic.headers["x-api-key"], "ak");
     EXPECT_EQ(to_anthropic.headers.count("Authorization"), 0u);

@@ -135,9 +135,10 @@ TEST_F(RunQueueGateway, AClientThatLeavesStopsWaitingButItsRunFinishes) {
         boost::asio::ip::tcp::socket socket(ioc);
         socket.connect({boost::asio::ip::make_address("127.0.0.1"),
                         static_cast<unsigned short>(gateway->port())});
-        std::string request = "POST /assistants/" + assistant +
-                              "/run HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + key +
-                              "\r\nContent-Length: 2\r\n\r\n{}";
+        std::string request =
+            "POST /assistants/" + assistant +
+            "/run HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(gateway->port()) +
+            "\r\nAuthorization: Bearer " + key + "\r\nContent-Length: 2\r\n\r\n{}";
         boost::asio::write(socket, boost::asio::buffer(request));
         ASSERT_TRUE(provider.wait_for_requests(1, 10s));
     } // the client hangs up while its run is under way

@@ -1,9 +1,12 @@
-// Cron matching, and the scheduler queueing runs of due automations.
+// Cron matching, the scheduler queueing runs of due automations, and its
+// deleting expired sign-in codes.
+#include "areas/device/table.hpp"
 #include "areas/runs/table.hpp"
 #include "runner/cron.hpp"
 #include "runner/scheduler.hpp"
 #include "store/accounts.hpp"
 #include "support/test_support.hpp"
+#include "util/time.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,37 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
               std::string::npos);
     EXPECT_TRUE(runs_of(paused).empty());
     EXPECT_TRUE(runs_of(later).empty());
+}
+
+TEST(Scheduler, DeletesSignInCodesSomeMinutesAfterTheyExpire) {
+    fixture::TempDir dir;
+    store::Store store(dir.path());
+    auto now = system_clock::now();
+    auto expired_at = [&](system_clock::duration ago) {
+        return store.write([&](store::Database& db) {
+            auto code = areas::device::create_device_code(db, "c", minutes(15));
+            db.prepare("UPDATE device_codes SET expires_at = ? WHERE user_code = ?")
+                .bind(1, util::iso_time(now - ago))
+                .bind(2, code.user_code)
+                .run();
+            return code.device_code;
+        });
+    };
+    auto long_gone = expired_at(hours(2));
+    auto just_expired = expired_at(minutes(1));
+    auto live = expired_at(-minutes(5));
+    Settings settings;
+    runner::RunQueue queue(store, settings, runner::standard_run_kinds(), 1);
+    runner::Scheduler scheduler(store, queue);
+    EXPECT_EQ(scheduler.tidy(now), 1u);
+    auto exists = [&](const std::string& device_code) {
+        return store.read([&](store::Database& db) {
+            return areas::device::find_device_code(db, device_code).has_value();
+        });
+    };
+    EXPECT_FALSE(exists(long_gone));
+    EXPECT_TRUE(exists(just_expired)); // a client still polling hears "expired"
+    EXPECT_TRUE(exists(live));
 }
 
 } // namespace

@@ -13,7 +13,10 @@ using namespace zenlark::fixture;
 
 TEST(CrashSafety, AcknowledgedWritesSurviveSigkill) {
     TempDir dir;
+    auto key = GatewayProcess::create_key(dir.path());
     auto gateway = std::make_unique<GatewayProcess>(dir.path());
+    auto headers = bearer(key);
+    headers["Content-Type"] = "application/json";
     std::mutex mutex;
     std::vector<std::string> acknowledged;
     std::atomic<bool> stop{false};
@@ -23,13 +26,13 @@ TEST(CrashSafety, AcknowledgedWritesSurviveSigkill) {
         writers.emplace_back([&, i] {
             while (!stop) {
                 try {
-                    auto reply = gateway->request(
-                        "POST", "/auth/device/start", {{"Content-Type", "application/json"}},
-                        R"({"clientName": "writer )" + std::to_string(i) + "\"}");
-                    if (reply.status != 200)
+                    auto reply = gateway->request("POST", "/tools", headers,
+                                                  R"({"toolType": "github", "name": "writer )" +
+                                                      std::to_string(i) + "\"}");
+                    if (reply.status != 201)
                         continue;
                     std::lock_guard lock(mutex);
-                    acknowledged.push_back(reply.json()["data"]["user_code"]);
+                    acknowledged.push_back(reply.json()["data"]["id"]);
                 } catch (const std::exception&) {
                     return; // the server is gone
                 }
@@ -46,10 +49,10 @@ TEST(CrashSafety, AcknowledgedWritesSurviveSigkill) {
     // The next start recovers the write-ahead log; every acknowledged row is there.
     zenlark::store::Store store(dir.path());
     store.read([&](zenlark::store::Database& db) {
-        for (const auto& code : acknowledged) {
-            auto find = db.prepare("SELECT client_name FROM device_codes WHERE user_code = ?");
-            find.bind(1, code);
-            EXPECT_TRUE(find.step()) << code;
+        for (const auto& id : acknowledged) {
+            auto find = db.prepare("SELECT name FROM tools WHERE id = ?");
+            find.bind(1, id);
+            EXPECT_TRUE(find.step()) << id;
         }
     });
 }

@@ -18,7 +18,8 @@ TEST(Migrations, NewerBinaryUpgradesAnOlderDataDirKeepingRows) {
         store::Database db(store::Store::database_path(dir.path()).string());
         ASSERT_EQ(store::migrate(db, 1), 1);
         auto tenant = areas::tenants::ensure_tenant(db, "legacy");
-        auto user = auth::ensure_user(db, tenant, "old@example.com", "Old User");
+        auto user = auth::ensure_user(db, tenant, "old@example.com", "Old User",
+                                      auth::ExistingUser::Rename);
         key = auth::create_api_key(db, tenant, user.id);
     }
     store::Store upgraded(dir.path());

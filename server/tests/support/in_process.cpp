@@ -43,7 +43,7 @@ std::string InProcessGateway::create_key(const std::string& tenant,
                                          const std::string& email) const {
     return m_store->write([&](store::Database& db) {
         auto tenant_id = areas::tenants::ensure_tenant(db, tenant);
-        auto user = auth::ensure_user(db, tenant_id, email, "");
+        auto user = auth::ensure_user(db, tenant_id, email, "", auth::ExistingUser::KeepName);
         return auth::create_api_key(db, tenant_id, user.id);
     });
 }

@@ -7,8 +7,12 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,12 +48,17 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     if (!body.empty() || method == "POST" || method == "PUT")
         request.prepare_payload();
     beast::error_code ec;
-    // A server may refuse before reading everything; its reply still counts.
-    bhttp::write(stream, request, ec);
     beast::flat_buffer buffer;
     bhttp::response_parser<bhttp::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
-    bhttp::read(stream, buffer, parser, ec);
+    // A server that never answers fails the test instead of hanging it.
+    stream.expires_after(std::chrono::seconds(30));
+    bhttp::async_write(stream, request, [&](beast::error_code, size_t) {
+        // A server may refuse before reading everything; its reply still counts.
+        bhttp::async_read(stream, buffer, parser,
+                          [&](beast::error_code read, size_t) { ec = read; });
+    });
+    ioc.run();
     if (ec && ec != bhttp::error::end_of_stream)
         throw std::runtime_error("http read: " + ec.message());
     HttpReply reply;
@@ -110,9 +119,46 @@ std::string GatewayProcess::create_key(const std::filesystem::path& data_dir,
     return output.substr(output.rfind('\n') + 1);
 }
 
+RawConnection::RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("connect to 127.0.0.1:" + std::to_string(port));
+}
+
+RawConnection::~RawConnection() {
+    ::close(m_fd);
+}
+
+void RawConnection::send(const std::string& bytes) {
+    if (::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("send");
+}
+
+std::optional<std::string> RawConnection::read_until_closed(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string received;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            return std::nullopt;
+        char buffer[4096];
+        auto n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) // closed (or reset)
+            return received;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
                                std::vector<std::string> extra_args,
-                               const std::map<std::string, std::string>& env) {
+                               const std::map<std::string, std::string>& env,
+                               const std::filesystem::path& log) {
     int out_pipe[2];
     if (pipe(out_pipe) != 0)
         throw std::runtime_error("pipe");
@@ -120,6 +166,10 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
     if (m_pid == 0) {
         dup2(out_pipe[1], STDOUT_FILENO);
         close(out_pipe[0]);
+        if (!log.empty()) {
+            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(fd, STDERR_FILENO);
+        }
         for (const auto& [name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "serve",  "--listen",

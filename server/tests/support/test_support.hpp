@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,31 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
                        const std::map<std::string, std::string>& headers = {},
                        const std::string& body = {});
 
-// The real zenlark-gateway binary, serving on a free loopback port.
+// A client connection whose bytes and timing the test controls.
+class RawConnection {
+  public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void send(const std::string& bytes);
+    // Everything received until the server closes the connection; nothing if
+    // it is still open after `timeout`.
+    std::optional<std::string> read_until_closed(std::chrono::milliseconds timeout);
+
+  private:
+    int m_fd;
+};
+
+// The real zenlark-gateway binary, serving on a free loopback port. Its
+// standard error goes to `log` when given.
 class GatewayProcess {
   public:
     explicit GatewayProcess(const std::filesystem::path& data_dir,
                             std::vector<std::string> extra_args = {},
-                            const std::map<std::string, std::string>& env = {});
+                            const std::map<std::string, std::string>& env = {},
+                            const std::filesystem::path& log = {});
     ~GatewayProcess();
     GatewayProcess(const GatewayProcess&) = delete;
     GatewayProcess& operator=(const GatewayProcess&) = delete;

@@ -3,6 +3,7 @@
 #include "areas/runs/table.hpp"
 #include "runner/run_reply.hpp"
 #include "util/crypto.hpp"
+#include "util/json.hpp"
 
 namespace zenlark::areas {
 
@@ -66,9 +67,14 @@ http::Response webhook(const http::Request& request, Context& ctx) {
         return http::text_error(409, "Assistant is not active");
 
     std::string input = request.body;
-    auto body = json::parse(request.body, nullptr, false);
-    if (body.is_object() && body.contains("input") && body["input"].is_string())
-        input = body["input"].get<std::string>();
+    auto parsed = util::parse_json(request.body);
+    if (auto* fault = std::get_if<util::JsonFault>(&parsed);
+        fault && *fault == util::JsonFault::TooDeep)
+        return http::json_fault(*fault);
+    // A body that is not JSON is the input as it is.
+    if (const auto* body = std::get_if<json>(&parsed);
+        body && body->is_object() && body->contains("input") && (*body)["input"].is_string())
+        input = (*body)["input"].get<std::string>();
     if (character_count(input) > 50000)
         return http::text_error(400, "input must be text of up to 50000 characters");
     // Answered at once with the queued run: a webhook sender should not wait for a model.

@@ -1,4 +1,5 @@
 #include "api/router.hpp"
+#include "areas/device/address_limiter.hpp"
 #include "areas/device/approval_page.hpp"
 #include "areas/device/table.hpp"
 #include "areas/tenants/table.hpp"
@@ -6,10 +7,9 @@
 #include "util/crypto.hpp"
 #include "util/time.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <map>
-#include <mutex>
 
 namespace zenlark::areas {
 
@@ -24,6 +24,11 @@ constexpr int poll_interval_seconds = 2;
 // at least the interval, so only a misbehaving client is slowed.
 constexpr auto minimum_poll_gap = std::chrono::milliseconds(1000);
 constexpr int max_password_failures_per_minute = 5;
+// A person starts a sign-in now and then; a flood from one address is refused
+// before it writes anything.
+constexpr int max_starts_per_minute = 10;
+// Codes waiting for approval across all clients; each is a row until it expires.
+constexpr size_t max_pending_codes = 1000;
 
 bool expired(const device::DeviceCode& code) {
     return code.expires_at <= util::now_iso();
@@ -42,7 +47,20 @@ std::string own_origin(const http::Request& request, const Context& ctx) {
     return plausible ? "http://" + host : ctx.server.listen_origin;
 }
 
+http::Response retry_later(int status, std::string message, std::chrono::seconds wait) {
+    auto response = http::text_error(status, std::move(message));
+    response.headers["Retry-After"] = std::to_string(wait.count());
+    return response;
+}
+
+device::AddressLimiter& starts() {
+    static device::AddressLimiter limiter(max_starts_per_minute, std::chrono::minutes(1));
+    return limiter;
+}
+
 http::Response start(const http::Request& request, Context& ctx) {
+    if (auto wait = starts().take(request.remote_address); wait.count() > 0)
+        return retry_later(429, "Too many sign-ins started from this address: wait a minute", wait);
     std::string client_name = "Unknown client";
     if (!request.body.empty()) {
         auto parsed = http::parse_json_object(request);
@@ -57,12 +75,17 @@ http::Response start(const http::Request& request, Context& ctx) {
                 client_name = body["clientName"];
         }
     }
-    auto code = ctx.store.write([&](store::Database& db) {
+    auto code = ctx.store.write([&](store::Database& db) -> std::optional<device::NewDeviceCode> {
+        if (device::count_pending_codes(db) >= max_pending_codes)
+            return std::nullopt;
         return device::create_device_code(db, client_name, code_lifetime);
     });
-    auto uri = own_origin(request, ctx) + "/auth/device?user_code=" + code.user_code;
-    return http::json_data({{"device_code", code.device_code},
-                            {"user_code", code.user_code},
+    if (!code)
+        return retry_later(503, "Too many sign-ins are waiting for approval: try again later",
+                           std::chrono::seconds(60));
+    auto uri = own_origin(request, ctx) + "/auth/device?user_code=" + code->user_code;
+    return http::json_data({{"device_code", code->device_code},
+                            {"user_code", code->user_code},
                             {"verification_uri", uri},
                             {"interval", poll_interval_seconds},
                             {"expires_in", std::chrono::seconds(code_lifetime).count()}});
@@ -104,6 +127,17 @@ http::Response poll(const http::Request& request, Context& ctx) {
     });
 }
 
+// On loopback only the Gateway's own origins: a page on a domain that resolves
+// to 127.0.0.1 posts with its own origin. Off loopback the Host may be any name
+// the Gateway is reached by, and approving there needs the administrator password.
+bool trusted_origin(const std::string& origin, const http::Request& request, const Context& ctx) {
+    const auto& own = ctx.server.own_origins;
+    if (origin == ctx.server.listen_origin ||
+        std::find(own.begin(), own.end(), origin) != own.end())
+        return true;
+    return !ctx.server.listens_on_loopback && origin == own_origin(request, ctx);
+}
+
 bool needs_admin_password(const Context& ctx) {
     return !ctx.server.listens_on_loopback;
 }
@@ -124,32 +158,9 @@ http::Response page(const http::Request& request, Context& ctx) {
 }
 
 // Failed administrator passwords per client address, per minute.
-class FailureLimiter {
-  public:
-    bool blocked(const std::string& address) {
-        std::lock_guard lock(m_mutex);
-        prune();
-        return m_failures[address].size() >= max_password_failures_per_minute;
-    }
-    void record(const std::string& address) {
-        std::lock_guard lock(m_mutex);
-        m_failures[address].push_back(std::chrono::steady_clock::now());
-    }
-
-  private:
-    void prune() {
-        auto cutoff = std::chrono::steady_clock::now() - std::chrono::minutes(1);
-        for (auto it = m_failures.begin(); it != m_failures.end();) {
-            std::erase_if(it->second, [&](auto time) { return time < cutoff; });
-            it = it->second.empty() ? m_failures.erase(it) : std::next(it);
-        }
-    }
-    std::mutex m_mutex;
-    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> m_failures;
-};
-
-FailureLimiter& password_failures() {
-    static FailureLimiter limiter;
+device::AddressLimiter& password_failures() {
+    static device::AddressLimiter limiter(max_password_failures_per_minute,
+                                          std::chrono::minutes(1));
     return limiter;
 }
 
@@ -175,7 +186,7 @@ std::string trimmed(const std::string& text) {
 http::Response approve(const http::Request& request, Context& ctx) {
     // A form posted from another site must not approve anything.
     auto origin = request.header("Origin");
-    if (!origin.empty() && origin != own_origin(request, ctx) && origin != ctx.server.listen_origin)
+    if (!origin.empty() && !trusted_origin(origin, request, ctx))
         return http::text_error(403, "Approvals must come from this Gateway's own page");
 
     auto fields = http::parse_form(request.body);
@@ -197,7 +208,7 @@ http::Response approve(const http::Request& request, Context& ctx) {
         if (!ctx.settings.admin_password_hash)
             return fail(403, "Approvals are disabled until an administrator password is set "
                              "(zenlark-gateway admin set-password).");
-        if (password_failures().blocked(request.remote_address))
+        if (password_failures().wait(request.remote_address).count() > 0)
             return fail(429, "Too many wrong passwords. Wait a minute and try again.");
         if (!util::verify_password(fields["admin_password"], *ctx.settings.admin_password_hash)) {
             password_failures().record(request.remote_address);
@@ -210,7 +221,9 @@ http::Response approve(const http::Request& request, Context& ctx) {
         if (!code || code->status != "pending" || expired(*code))
             return "This code is unknown or has expired. Start the sign-in again.";
         auto tenant_id = tenants::ensure_tenant(db, ctx.settings.device_tenant);
-        auto user = auth::ensure_user(db, tenant_id, form.email, form.name);
+        // The name typed on the page names a new user; it never renames one.
+        auto user =
+            auth::ensure_user(db, tenant_id, form.email, form.name, auth::ExistingUser::KeepName);
         device::approve_device_code(db, code->id, tenant_id, user.id);
         form.client_name = code->client_name;
         return {};

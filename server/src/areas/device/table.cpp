@@ -38,10 +38,6 @@ std::string normalise_user_code(const std::string& text) {
 NewDeviceCode create_device_code(Database& db, const std::string& client_name,
                                  std::chrono::seconds lifetime) {
     auto now = util::Clock::now();
-    // Expired codes are useless; dropping them here keeps the table small.
-    db.prepare("DELETE FROM device_codes WHERE expires_at < ?")
-        .bind(1, util::iso_time(now - std::chrono::hours(24)))
-        .run();
     NewDeviceCode code;
     code.device_code = util::random_hex(32);
     code.expires_at = util::iso_time(now + lifetime);
@@ -62,6 +58,21 @@ NewDeviceCode create_device_code(Database& db, const std::string& client_name,
         .bind(6, code.expires_at)
         .run();
     return code;
+}
+
+size_t count_pending_codes(Database& db) {
+    auto stmt =
+        db.prepare("SELECT COUNT(*) FROM device_codes WHERE status = 'pending' AND expires_at > ?");
+    stmt.bind(1, util::now_iso());
+    stmt.step();
+    return static_cast<size_t>(stmt.integer(0));
+}
+
+size_t delete_expired_codes(Database& db, std::chrono::system_clock::time_point before) {
+    db.prepare("DELETE FROM device_codes WHERE expires_at < ?")
+        .bind(1, util::iso_time(before))
+        .run();
+    return static_cast<size_t>(db.changes());
 }
 
 std::optional<DeviceCode> find_device_code(Database& db, const std::string& device_code) {

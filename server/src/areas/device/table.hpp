@@ -29,6 +29,10 @@ struct NewDeviceCode {
 
 NewDeviceCode create_device_code(Database& db, const std::string& client_name,
                                  std::chrono::seconds lifetime);
+// Codes still waiting for approval, across all clients.
+size_t count_pending_codes(Database& db);
+// Deletes the codes that expired before `before`; returns how many.
+size_t delete_expired_codes(Database& db, std::chrono::system_clock::time_point before);
 std::optional<DeviceCode> find_device_code(Database& db, const std::string& device_code);
 std::optional<DeviceCode> find_user_code(Database& db, const std::string& user_code);
 void record_poll(Database& db, const std::string& id, const std::string& at);

@@ -1,9 +1,12 @@
 // Device sign-in over real HTTP: start, poll, the approval page, expiry,
-// single use, poll rate and the administrator password off loopback.
+// single use, poll rate, the administrator password off loopback, the names a
+// loopback Gateway answers to and the limits on starting sign-ins.
+#include "areas/device/table.hpp"
 #include "store/database.hpp"
 #include "store/store.hpp"
 #include "support/test_support.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -163,6 +166,123 @@ TEST(DeviceSignIn, OffLoopbackApprovalNeedsTheAdministratorPassword) {
     EXPECT_EQ(approve(gateway, user_code, "&admin_password=wrong").status, 403);
     EXPECT_EQ(approve(gateway, user_code, "&admin_password=correct+horse+battery").status, 200);
     EXPECT_EQ(poll(gateway, started["device_code"]).json()["data"]["status"], "approved");
+}
+
+} // namespace
+
+namespace {
+
+// What a page on a domain that resolves to 127.0.0.1 sends: its own name as
+// Host and as Origin.
+TEST(DeviceSignIn, OnLoopbackOnlyTheGatewaysOwnNamesAreAnswered) {
+    TempDir dir;
+    GatewayProcess gateway(dir.path());
+    auto port = std::to_string(gateway.port());
+    auto with_host = [&](const std::string& host, std::map<std::string, std::string> headers) {
+        headers["Host"] = host;
+        return headers;
+    };
+    struct Case {
+        std::string host;
+        int status;
+    };
+    std::vector<Case> cases = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"LocalHost:" + port, 200},
+        {"[::1]:" + port, 200},
+        {"evil.example:" + port, 421},
+        {"127.0.0.1.evil.example:" + port, 421},
+        {"127.0.0.1", 421},
+        {"localhost:1", 421},
+    };
+    for (const auto& c : cases) {
+        auto reply =
+            gateway.request("POST", "/auth/device/start", with_host(c.host, json_type), "{}");
+        EXPECT_EQ(reply.status, c.status) << c.host << ": " << reply.body;
+    }
+
+    auto started = start(gateway);
+    std::string user_code = started["user_code"];
+    std::string body = "user_code=" + user_code + "&name=Mallory&email=ada%40example.com";
+    auto rebinding = with_host("evil.example:" + port, form_type);
+    rebinding["Origin"] = "http://evil.example:" + port;
+    EXPECT_EQ(gateway.request("GET", "/auth/device?user_code=" + user_code, rebinding).status, 421);
+    EXPECT_EQ(gateway.request("POST", "/auth/device", rebinding, body).status, 421);
+    EXPECT_EQ(gateway
+                  .request("POST", "/auth/device/poll",
+                           with_host("evil.example:" + port, json_type),
+                           nlohmann::json{{"device_code", started["device_code"]}}.dump())
+                  .status,
+              421);
+    auto cross_site = form_type;
+    cross_site["Origin"] = "http://evil.example:" + port;
+    EXPECT_EQ(gateway.request("POST", "/auth/device", cross_site, body).status, 403);
+    auto null_origin = form_type;
+    null_origin["Origin"] = "null";
+    EXPECT_EQ(gateway.request("POST", "/auth/device", null_origin, body).status, 403);
+
+    // The same approval from the Gateway's own page under another local name.
+    auto own = with_host("localhost:" + port, form_type);
+    own["Origin"] = "http://localhost:" + port;
+    EXPECT_EQ(gateway.request("POST", "/auth/device", own, body).status, 200);
+}
+
+TEST(DeviceSignIn, ApprovingNeverRenamesAnExistingUser) {
+    TempDir dir;
+    GatewayProcess::create_key(dir.path(), "default", "ada@example.com");
+    GatewayProcess gateway(dir.path());
+    auto started = start(gateway);
+    auto page = gateway.request("POST", "/auth/device", form_type,
+                                "user_code=" + started["user_code"].get<std::string>() +
+                                    "&name=Mallory&email=ada%40example.com");
+    ASSERT_EQ(page.status, 200) << page.body;
+    auto approved = poll(gateway, started["device_code"]);
+    ASSERT_EQ(approved.status, 200);
+    EXPECT_EQ(approved.json()["data"]["user"]["name"], "ada@example.com");
+}
+
+TEST(DeviceSignIn, ThePublicUrlsHostIsAnsweredToo) {
+    TempDir dir;
+    std::ofstream(dir.path() / "settings.json") << R"({"public_url": "http://Gateway.test:9999/"})";
+    GatewayProcess gateway(dir.path());
+    auto headers = json_type;
+    headers["Host"] = "gateway.test:9999";
+    auto reply = gateway.request("POST", "/auth/device/start", headers, "{}");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    headers["Host"] = "gateway.test";
+    EXPECT_EQ(gateway.request("POST", "/auth/device/start", headers, "{}").status, 421);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceSignIn, StartsAreLimitedPerAddressAndInTotal) {
+    TempDir dir;
+    {
+        zenlark::store::Store store(dir.path());
+        store.write([](zenlark::store::Database& db) {
+            for (int i = 0; i < 1000; ++i)
+                zenlark::areas::device::create_device_code(db, "flood", std::chrono::minutes(15));
+        });
+    }
+    GatewayProcess gateway(dir.path());
+    auto full = gateway.request("POST", "/auth/device/start", json_type, "{}");
+    EXPECT_EQ(full.status, 503) << full.body;
+    EXPECT_EQ(full.header("retry-after"), "60");
+    {
+        zenlark::store::Database db(zenlark::store::Store::database_path(dir.path()).string());
+        db.exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
+    }
+    // Ten starts a minute from one address, the refused one above included.
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(gateway.request("POST", "/auth/device/start", json_type, "{}").status, 200) << i;
+    auto limited = gateway.request("POST", "/auth/device/start", json_type, "{}");
+    EXPECT_EQ(limited.status, 429);
+    auto wait = std::stoi(limited.header("retry-after"));
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 60);
 }
 
 } // namespace
