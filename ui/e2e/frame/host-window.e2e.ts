@@ -191,12 +191,18 @@ test("a reload of the document ends the running MCP servers; signing out leaves 
       JSON.stringify({ envVars: { [markName]: markValue } }),
     ],
   );
-  const rendered = () =>
-    host.execute<boolean>(
-      "return !!document.querySelector('#root > *') && !document.querySelector('[data-testid=splash]')",
-    );
-  await host.execute<void>("setTimeout(() => location.reload(), 0)");
-  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+  // The old document stays rendered until the reload replaces it, so wait for
+  // a new one before looking at what it shows.
+  const reload = async () => {
+    await host.execute<void>("window.__replaced = true; setTimeout(() => location.reload(), 0)");
+    await expect
+      .poll(() => host.execute<boolean>("return window.__replaced === undefined"), {
+        timeout: 10_000,
+      })
+      .toBe(true);
+    await waitForInterface(host);
+  };
+  await reload();
 
   await signIn(host);
   await expect.poll(() => processesMarked(marker).length, { timeout: 20_000 }).toBeGreaterThan(0);
@@ -210,7 +216,6 @@ test("a reload of the document ends the running MCP servers; signing out leaves 
   await new Promise((resolve) => setTimeout(resolve, 1000));
   expect(processesMarked(marker)).toEqual(running);
 
-  await host.execute<void>("setTimeout(() => location.reload(), 0)");
-  await expect.poll(rendered, { timeout: 10_000 }).toBe(true);
+  await reload();
   await expect.poll(() => processesMarked(marker), { timeout: 10_000 }).toEqual([]);
 });
