@@ -135,10 +135,6 @@ class OpenAiStreamFilter {
     size_t m_characters = 0;
 };
 
-std::string unreadable_reply(const std::string& model) {
-    return "The provider for model \"" + model + "\" sent a reply we could not read";
-}
-
 // The client's reply for a complete (not streamed) provider answer, with the
 // usage it reports or an estimate; a 502 when its shape is not as expected.
 http::Response read_completion(const std::optional<std::string>& body, bool anthropic,

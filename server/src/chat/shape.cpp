@@ -11,6 +11,10 @@ std::string element(std::string_view list, size_t index) {
     return std::string(list) + "[" + std::to_string(index) + "]";
 }
 
+std::string unreadable_reply(const std::string& model) {
+    return "The provider for model \"" + model + "\" sent a reply we could not read";
+}
+
 void ShapeReader::fail(std::string_view where, const char* key, const char* expected) {
     if (m_fault)
         return;

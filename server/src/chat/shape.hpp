@@ -42,4 +42,8 @@ class ShapeReader {
 // "messages[2]" and the like, for `where`.
 std::string element(std::string_view list, size_t index);
 
+// What a client or a run is told when a provider's reply is not JSON of the
+// shape we read; the fault itself goes to the log only.
+std::string unreadable_reply(const std::string& model);
+
 } // namespace zenlark::chat

@@ -2,6 +2,7 @@
 
 #include "chat/anthropic.hpp"
 #include "chat/request.hpp"
+#include "chat/shape.hpp"
 #include "chat/upstream.hpp"
 #include "chat/usage.hpp"
 #include "util/json.hpp"
@@ -103,7 +104,7 @@ Completion complete(const Settings& settings, const std::string& model, const js
     auto read = util::parse_json(reply.body);
     auto* parsed_reply = std::get_if<json>(&read);
     if (!parsed_reply || !parsed_reply->is_object()) {
-        result.error = "The provider for model \"" + model + "\" sent an unreadable reply";
+        result.error = chat::unreadable_reply(model);
         return result;
     }
     const auto& parsed = *parsed_reply;
@@ -126,7 +127,7 @@ Completion complete(const Settings& settings, const std::string& model, const js
     chat::Usage usage;
     bool reported = chat::read_openai_usage(completion, usage, shape);
     if (shape.fault()) {
-        result.error = "The provider for model \"" + model + "\" sent a reply we could not read";
+        result.error = chat::unreadable_reply(model);
         return result;
     }
     if (reported) {
