@@ -25,6 +25,25 @@ bool contains_folded(const std::string& haystack, const std::string& needle) {
     return lower(haystack).find(lower(needle)) != std::string::npos;
 }
 
+// The catalogue's filter, the same for servers and skills: a category matched
+// whole and a search word matched anywhere in name, description or category,
+// both without regard to case.
+struct CatalogueFilter {
+    std::string category;
+    std::string search;
+
+    explicit CatalogueFilter(const http::Request& request)
+        : category(request.query_value("category")), search(request.query_value("search")) {}
+
+    template <typename Entry> bool admits(const Entry& entry) const {
+        if (!category.empty() && lower(entry.category) != lower(category))
+            return false;
+        return search.empty() || contains_folded(entry.name, search) ||
+               contains_folded(entry.description, search) ||
+               contains_folded(entry.category, search);
+    }
+};
+
 json server_item(const ServerEntry& entry) {
     auto fields = json::array();
     for (const auto& field : entry.fields)
@@ -50,17 +69,11 @@ const ServerEntry* find_server(const std::string& slug) {
 }
 
 http::Response list_servers(const http::Request& request, Context&) {
-    auto category = request.query_value("category");
-    auto search = request.query_value("search");
+    CatalogueFilter const filter(request);
     auto list = json::array();
-    for (const auto& entry : server_catalogue()) {
-        if (!category.empty() && lower(entry.category) != lower(category))
-            continue;
-        if (!search.empty() && !contains_folded(entry.name, search) &&
-            !contains_folded(entry.description, search) && !contains_folded(entry.category, search))
-            continue;
-        list.push_back(server_item(entry));
-    }
+    for (const auto& entry : server_catalogue())
+        if (filter.admits(entry))
+            list.push_back(server_item(entry));
     return http::json_data(list);
 }
 
@@ -112,14 +125,10 @@ http::Response install_server(const http::Request& request, Context& ctx) {
 }
 
 http::Response list_skills(const http::Request& request, Context&) {
-    auto category = request.query_value("category");
-    auto search = request.query_value("search");
+    CatalogueFilter const filter(request);
     auto list = json::array();
     for (const auto& skill : skill_catalogue()) {
-        if (!category.empty() && lower(skill.category) != lower(category))
-            continue;
-        if (!search.empty() && !contains_folded(skill.name, search) &&
-            !contains_folded(skill.description, search) && !contains_folded(skill.category, search))
+        if (!filter.admits(skill))
             continue;
         list.push_back({{"id", skill.id},
                         {"name", skill.name},

@@ -19,36 +19,42 @@ export function DragRegion() {
   );
 }
 
+const WINDOW_BUTTONS = [
+  {
+    label: "Minimize",
+    className: "zl-window-btn",
+    icon: <Minus size={14} aria-hidden="true" />,
+    act: minimizeWindow,
+  },
+  {
+    label: "Maximize",
+    className: "zl-window-btn",
+    icon: <Square size={11} aria-hidden="true" />,
+    act: toggleMaximizeWindow,
+  },
+  {
+    label: "Close",
+    className: "zl-window-btn zl-window-btn-close",
+    icon: <X size={15} aria-hidden="true" />,
+    act: closeWindow,
+  },
+];
+
 export function WindowButtons() {
   return (
     <div className="zl-window-buttons">
-      <button
-        type="button"
-        className="zl-window-btn"
-        title="Minimize"
-        aria-label="Minimize"
-        onClick={() => void minimizeWindow()}
-      >
-        <Minus size={14} aria-hidden="true" />
-      </button>
-      <button
-        type="button"
-        className="zl-window-btn"
-        title="Maximize"
-        aria-label="Maximize"
-        onClick={() => void toggleMaximizeWindow()}
-      >
-        <Square size={11} aria-hidden="true" />
-      </button>
-      <button
-        type="button"
-        className="zl-window-btn zl-window-btn-close"
-        title="Close"
-        aria-label="Close"
-        onClick={() => void closeWindow()}
-      >
-        <X size={15} aria-hidden="true" />
-      </button>
+      {WINDOW_BUTTONS.map(({ label, className, icon, act }) => (
+        <button
+          key={label}
+          type="button"
+          className={className}
+          title={label}
+          aria-label={label}
+          onClick={() => void act()}
+        >
+          {icon}
+        </button>
+      ))}
     </div>
   );
 }
