@@ -14,6 +14,7 @@ import { hydrateTogether, type Hydration } from "./hydrate";
 import { SyncBook } from "./sync-book";
 import type { SyncState } from "./sync-state";
 import { isTemporaryId, temporaryId } from "./temporary-id";
+import { errorText } from "../platform/error-text";
 
 /** The local settings store, or any store of JSON values by key. */
 export interface JsonStorage {
@@ -87,10 +88,6 @@ function pick<T>(record: T, keys: Iterable<keyof T>): Partial<T> {
   const picked: Partial<T> = {};
   for (const key of keys) picked[key] = record[key];
   return picked;
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function insertAt<T>(list: T[], index: number, item: T): T[] {

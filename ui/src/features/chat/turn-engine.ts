@@ -4,6 +4,7 @@ import { newId, nowIso } from "./ids";
 import { modelSupportsTools } from "./models";
 import { StreamReader } from "./stream-reader";
 import type { Message, ToolCall } from "./types";
+import { errorText } from "../../platform/error-text";
 
 export const MAX_PASSES = 10;
 export const CONNECTION_FAILED = "Connection failed. Check gateway URL and API key.";
@@ -131,7 +132,7 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
       const result = await runner.callTool(call.function.name, args);
       return { text: toolResultText(result), isError: result.isError === true };
     } catch (error) {
-      return { text: error instanceof Error ? error.message : String(error), isError: true };
+      return { text: errorText(error), isError: true };
     }
   }
 

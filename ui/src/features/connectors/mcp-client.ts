@@ -3,6 +3,7 @@
 // the interface's single event thread.
 import * as shell from "../../platform/bridge/shell";
 import type { ChildEvent } from "../../platform/bridge/shell";
+import { errorText } from "../../platform/error-text";
 
 export type ServerStatus = "stopped" | "starting" | "ready" | "error";
 
@@ -70,10 +71,6 @@ export function launchSpec(
   const [program = "", ...args] = pieces;
   if (platform.startsWith("Win")) return { program: "cmd", args: ["/C", program, ...args] };
   return { program, args };
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export class McpClient {
@@ -150,7 +147,7 @@ export class McpClient {
         "tools",
       );
     } catch (error) {
-      const message = messageOf(error);
+      const message = errorText(error);
       console.error("[MCP] Start failed:", message);
       this.setStatus("error", message);
       await this.close();
@@ -309,7 +306,7 @@ export class McpClient {
         if (!request) return;
         this.pending.delete(id);
         clearTimeout(request.timer);
-        reject(new Error(`Failed to write to MCP stdin: ${messageOf(error)}`));
+        reject(new Error(`Failed to write to MCP stdin: ${errorText(error)}`));
       });
     });
   }
@@ -322,7 +319,7 @@ export class McpClient {
     try {
       await this.port.stdinWrite(pid, JSON.stringify(message) + "\n");
     } catch (error) {
-      throw new Error(`Failed to write to MCP stdin: ${messageOf(error)}`);
+      throw new Error(`Failed to write to MCP stdin: ${errorText(error)}`);
     }
   }
 

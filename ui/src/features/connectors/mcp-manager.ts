@@ -12,6 +12,7 @@ import {
   type ServerInfo,
   type ServerStatus,
 } from "./mcp-client";
+import { errorText } from "../../platform/error-text";
 
 export const TOOL_SEPARATOR = "__";
 const TOOLS_KEY = "zenlark_tools";
@@ -55,10 +56,6 @@ interface ServerEntry {
 /** Lower-cases and turns every character outside a-z0-9 into one "_" (runs are not merged). */
 export function serverPrefix(displayName: string): string {
   return displayName.toLowerCase().replace(/[^a-z0-9]/g, "_");
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export class McpManager {
@@ -125,7 +122,7 @@ export class McpManager {
       return result;
     } catch (error) {
       await client.close().catch(() => undefined);
-      return { success: false, tools: [], error: messageOf(error) };
+      return { success: false, tools: [], error: errorText(error) };
     }
   }
 

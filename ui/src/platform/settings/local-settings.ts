@@ -7,7 +7,8 @@
 // places, and the next start would show the older ones.
 import { hasBridge, onHostEvent } from "../bridge/bridge";
 import { loadStore, storeRemove, storeSet } from "../bridge/store";
-import { reasonOf, reportStorageProblem } from "./storage-status";
+import { reportStorageProblem } from "./storage-status";
+import { errorText } from "../error-text";
 
 export interface LocalSettings {
   getItem(key: string): string | null;
@@ -100,7 +101,7 @@ export class HostSettings extends SettingsBase {
   private enqueue(key: string, write: () => Promise<void>): void {
     this.pending = this.pending.then(write).catch((error: unknown) => {
       console.error(`[settings] writing "${key}" failed:`, error);
-      reportStorageProblem("settings-write", `Could not save your settings: ${reasonOf(error)}`);
+      reportStorageProblem("settings-write", `Could not save your settings: ${errorText(error)}`);
     });
   }
 }
@@ -133,7 +134,7 @@ export async function initLocalSettings(): Promise<void> {
     active = new MemorySettings();
     reportStorageProblem(
       "settings-load",
-      `Could not load your settings: ${reasonOf(error)}. ` +
+      `Could not load your settings: ${errorText(error)}. ` +
         "Changes you make now are kept only until Zenlark closes.",
     );
     return;

@@ -3,7 +3,8 @@
 // they live in this tab's session storage only, never in persistent storage.
 import { hasBridge } from "../bridge/bridge";
 import { secretDelete, secretGet, secretSet, secretStorage } from "../bridge/secrets";
-import { reasonOf, reportStorageProblem, setSecretsLocation } from "./storage-status";
+import { reportStorageProblem, setSecretsLocation } from "./storage-status";
+import { errorText } from "../error-text";
 
 export interface SecretStore {
   get(name: string): Promise<string | null>;
@@ -75,6 +76,6 @@ export async function initSecretsLocation(): Promise<void> {
         "Secrets will not be kept after Zenlark closes: the system keyring is not available",
       );
   } catch (error) {
-    console.error("[secrets] asking where secrets are kept failed:", reasonOf(error));
+    console.error("[secrets] asking where secrets are kept failed:", errorText(error));
   }
 }

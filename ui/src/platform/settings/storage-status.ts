@@ -38,8 +38,3 @@ export function reportStorageProblem(kind: StorageProblemKind, text: string): vo
 export function setSecretsLocation(location: SecretsLocation): void {
   useStorageStatus.setState({ secretsLocation: location });
 }
-
-/** The text of a failure from the host (an Error) or anything else thrown. */
-export function reasonOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}

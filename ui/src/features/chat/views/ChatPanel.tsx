@@ -10,6 +10,7 @@ import { useChatServices } from "../services";
 import type { ContextPreview } from "../turn-engine";
 import type { Message } from "../types";
 import "./chat.css";
+import { errorText } from "../../../platform/error-text";
 
 /**
  * The store's messages, redrawn at most once per frame while a reply grows:
@@ -95,7 +96,7 @@ export function ChatPanel() {
     try {
       setPreview(normalizePreview(await services.contextPreview(activeEntityId, activeProjectId)));
     } catch (error) {
-      const message = error instanceof Error ? error.message : String(error);
+      const message = errorText(error);
       setPreview({
         markdown: `Error: ${message}`,
         hasInstitutional: false,

@@ -3,6 +3,7 @@ import { Button, Input, Modal, Select } from "../../../components";
 import { useTools, type NewTool, type Tool } from "../../tools";
 import { writeConnection } from "../connection-store";
 import { CONNECTOR_KINDS, kindColor } from "../kinds";
+import { errorText } from "../../../platform/error-text";
 
 const TEXTS = {
   list: {
@@ -79,9 +80,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
         apiKey: apiKey.trim(),
       });
     } catch (e) {
-      setError(
-        `Could not store the connection settings: ${e instanceof Error ? e.message : String(e)}`,
-      );
+      setError(`Could not store the connection settings: ${errorText(e)}`);
       setBusy(false);
       return;
     }

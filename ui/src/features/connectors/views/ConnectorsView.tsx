@@ -10,6 +10,7 @@ import { mcpManager } from "../mcp-manager";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
 import { removeConnector } from "../remove-connector";
+import { errorText } from "../../../platform/error-text";
 
 type TestOutcome = { ok: boolean; text: string };
 
@@ -135,7 +136,7 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
       (e: unknown) => {
         if (!live) return;
         setRecord(null);
-        setOutcome({ ok: false, text: e instanceof Error ? e.message : String(e) });
+        setOutcome({ ok: false, text: errorText(e) });
       },
     );
     return () => {
