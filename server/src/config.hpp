@@ -39,6 +39,9 @@ struct Settings {
     std::string device_tenant = "default";
     // Runs (assistants, automations) carried out at once; more wait queued.
     size_t run_workers = 2;
+    // How long a manual run's request waits for the outcome before it is
+    // answered with status "running" (the run goes on and is recorded).
+    size_t run_reply_wait_seconds = 120;
     // Client connections open at once, in all and from one address; more are
     // closed as they arrive. The total is also kept within the open-file limit.
     size_t max_connections = 10000;

@@ -1,6 +1,7 @@
 #include "api/body.hpp"
 
 #include "runner/cron.hpp"
+#include "runner/zoned_schedule.hpp"
 
 #include <algorithm>
 #include <regex>
@@ -81,6 +82,12 @@ Checked check_cron(const store::ColumnSpec& column, const json& value) {
     return value;
 }
 
+Checked check_time_zone(const store::ColumnSpec& column, const json& value) {
+    if (!value.is_string() || !runner::find_zone(value.get_ref<const std::string&>()))
+        return column.member + " must be a time zone name such as Europe/Berlin or UTC";
+    return value;
+}
+
 Checked check_json(const store::ColumnSpec& column, const json& value) {
     if (auto failure = column.rule.check(column.member, value))
         return *failure;
@@ -102,6 +109,8 @@ Checked check_member(const store::ColumnSpec& column, const json& value) {
         return check_one_of(column, value);
     case Kind::Cron:
         return check_cron(column, value);
+    case Kind::TimeZone:
+        return check_time_zone(column, value);
     case Kind::Json:
         return check_json(column, value);
     case Kind::None:

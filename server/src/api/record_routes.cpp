@@ -1,6 +1,8 @@
 #include "api/record_routes.hpp"
 
 #include "areas/runs/table.hpp"
+#include "auth/accounts.hpp"
+#include "runner/run_reply.hpp"
 
 namespace zenlark::api {
 
@@ -90,6 +92,23 @@ http::Response get_run(const RecordKind&, const std::string& parent_kind,
         return record;
     });
     return run ? http::json_data(*run) : http::text_error(404, "Run not found");
+}
+
+Reply run_manually(const RecordKind& kind, const std::string& parent_kind,
+                   const http::Request& request, Context& ctx, std::string input) {
+    auto user = ctx.store.read([&](store::Database& db) {
+        return auth::find_user(db, ctx.tenant_id(), ctx.principal->user_id);
+    });
+    std::optional<std::string> source;
+    if (user)
+        source = user->email.empty() ? user->name : user->email;
+    auto reply = runner::queue_and_reply(ctx.runs,
+                                         {parent_kind, ctx.tenant_id(), ctx.principal->user_id,
+                                          request.param("id"), "manual", source, std::move(input)},
+                                         std::chrono::seconds(ctx.settings.run_reply_wait_seconds));
+    if (!reply)
+        return not_found(kind);
+    return reply;
 }
 
 void register_runnable_routes(Router& router, const std::string& base, const RecordKind& (*kind)(),

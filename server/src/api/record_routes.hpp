@@ -36,6 +36,12 @@ http::Response list_runs(const RecordKind& kind, const std::string& parent_kind,
 http::Response get_run(const RecordKind& kind, const std::string& parent_kind,
                        const http::Request& request, Context& ctx);
 
+// Queues a run started by the caller (trigger "manual", its source the
+// caller's e-mail address) and answers with its outcome, or with status
+// "running" once the Gateway's reply wait has passed.
+Reply run_manually(const RecordKind& kind, const std::string& parent_kind,
+                   const http::Request& request, Context& ctx, std::string input);
+
 // The routes the runnable areas (assistants, automations) share under `base`:
 // create/read/update/delete, activate, pause, run, the runs and one run.
 // `kind` is called per request, so it may hand out a function-local static.

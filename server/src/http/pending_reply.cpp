@@ -17,6 +17,12 @@ void PendingReply::abandon() {
     settle(std::nullopt);
 }
 
+void PendingReply::answer_after(std::chrono::steady_clock::duration after, Response fallback) {
+    std::lock_guard lock(m_mutex);
+    m_patience = after;
+    m_fallback = std::move(fallback);
+}
+
 void PendingReply::settle(std::optional<Response> response) {
     std::lock_guard lock(m_mutex);
     if (m_settled)
@@ -38,8 +44,9 @@ net::awaitable<std::optional<Response>> PendingReply::wait() {
         std::lock_guard lock(m_mutex);
         if (m_settled)
             co_return std::move(m_response);
-        m_wake =
-            std::make_unique<net::steady_timer>(executor, net::steady_timer::time_point::max());
+        m_wake = std::make_unique<net::steady_timer>(
+            executor, m_patience ? net::steady_timer::clock_type::now() + *m_patience
+                                 : net::steady_timer::time_point::max());
     }
     // A cancel posted before this wait starts runs after it: the coroutine
     // holds the executor until it suspends here.
@@ -47,6 +54,11 @@ net::awaitable<std::optional<Response>> PendingReply::wait() {
     co_await m_wake->async_wait(net::redirect_error(net::use_awaitable, ignored));
     std::lock_guard lock(m_mutex);
     m_wake.reset();
+    if (!m_settled) {
+        // The timer ran out before anyone fulfilled the reply.
+        m_settled = true;
+        m_response = std::move(m_fallback);
+    }
     co_return std::move(m_response);
 }
 

@@ -4,6 +4,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
     void fulfil(Response response);
     // The waiter stops waiting (its client went away); the work goes on.
     void abandon();
+    // Call before wait: a waiter that has heard nothing `after` it started
+    // gets `fallback` instead, and later fulfil calls do nothing.
+    void answer_after(std::chrono::steady_clock::duration after, Response fallback);
 
     // Completes on the awaiting coroutine's executor with the reply, or with
     // nothing when abandoned. That executor must run one handler at a time (a
@@ -31,6 +35,8 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
     std::mutex m_mutex;
     bool m_settled = false;
     std::optional<Response> m_response;
+    std::optional<std::chrono::steady_clock::duration> m_patience;
+    Response m_fallback;
     std::unique_ptr<boost::asio::steady_timer> m_wake; // exists while a waiter sleeps
 };
 

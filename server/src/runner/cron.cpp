@@ -81,6 +81,8 @@ std::optional<CronSchedule> CronSchedule::parse(const std::string& text) {
         return std::nullopt;
     if (weekdays & (uint64_t{1} << 7))
         weekdays |= 1; // 7 is Sunday too
+    if (auto single = number(fields[2]))
+        schedule.m_single_day = static_cast<unsigned>(*single);
     schedule.m_minutes = minutes;
     schedule.m_hours = static_cast<uint32_t>(hours);
     schedule.m_days = static_cast<uint32_t>(days);
@@ -100,7 +102,9 @@ bool CronSchedule::matches(std::chrono::system_clock::time_point time) const {
         !has(m_hours, static_cast<unsigned>(clock.hours().count())) ||
         !has(m_months, static_cast<unsigned>(date.month())))
         return false;
-    bool day_ok = has(m_days, static_cast<unsigned>(date.day()));
+    auto last_day = year_month_day_last{date.year(), month_day_last{date.month()}}.day();
+    bool day_ok = has(m_days, static_cast<unsigned>(date.day())) ||
+                  (date.day() == last_day && m_single_day > static_cast<unsigned>(last_day));
     bool weekday_ok = has(m_weekdays, weekday);
     if (m_day_restricted && m_weekday_restricted)
         return day_ok || weekday_ok;

@@ -20,7 +20,8 @@ json run_reply(const json& run) {
             {"model", run["model_used"]}};
 }
 
-std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request) {
+std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
+                                                    std::chrono::seconds patience) {
     auto pending = std::make_shared<http::PendingReply>();
     auto queued = queue.enqueue(request, [pending](RunEnd end, const json& run) {
         switch (end) {
@@ -35,7 +36,12 @@ std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRe
             break;
         }
     });
-    return queued ? pending : nullptr;
+    if (!queued)
+        return nullptr;
+    auto still_running = run_reply(*queued);
+    still_running["status"] = "running";
+    pending->answer_after(patience, http::json_data(still_running));
+    return pending;
 }
 
 } // namespace zenlark::runner

@@ -3,6 +3,7 @@
 #include "http/pending_reply.hpp"
 #include "runner/run_queue.hpp"
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,10 @@ namespace zenlark::runner {
 nlohmann::json run_reply(const nlohmann::json& run);
 
 // Queues the run; the returned reply completes with {"data": run_reply(...)}
-// once the run has ended. Nothing when the tenant has no such parent.
-std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request);
+// once the run has ended, or after `patience` with the run as status
+// "running" (it goes on and is recorded). Nothing when the tenant has no
+// such parent.
+std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
+                                                    std::chrono::seconds patience);
 
 } // namespace zenlark::runner

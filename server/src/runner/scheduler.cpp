@@ -1,7 +1,10 @@
 #include "runner/scheduler.hpp"
 
 #include "areas/device/table.hpp"
-#include "runner/cron.hpp"
+#include "areas/runs/table.hpp"
+#include "runner/missed_fires.hpp"
+#include "runner/schedules.hpp"
+#include "util/time.hpp"
 
 #include <iostream>
 
@@ -9,14 +12,35 @@ namespace zenlark::runner {
 
 using namespace std::chrono;
 
-Scheduler::Scheduler(store::Store& store, RunQueue& runs) : m_store(store), m_runs(runs) {}
+namespace {
+// How often a shiftable (test) clock is looked at while waiting for a minute.
+constexpr auto shiftable_poll = milliseconds(250);
+
+std::string missed_source(const Scheduled& scheduled, SysMinutes fire) {
+    return scheduled.source() + ", missed at " + util::iso_time(fire);
+}
+
+std::string skipped_message(const MissedFires& missed) {
+    std::string when = util::iso_time(*missed.first_skipped);
+    if (missed.skipped > 1)
+        when = std::to_string(missed.skipped) + " scheduled runs from " + when + " to " +
+               util::iso_time(*missed.last_skipped);
+    else
+        when = "The scheduled run at " + when;
+    return when + " fell while the Gateway was not running and " +
+           (missed.skipped > 1 ? "were" : "was") + " skipped: more than one period late";
+}
+} // namespace
+
+Scheduler::Scheduler(store::Store& store, RunQueue& runs, ScheduleClock clock)
+    : m_store(store), m_runs(runs), m_clock(std::move(clock)) {}
 
 Scheduler::~Scheduler() {
     stop();
 }
 
 void Scheduler::start() {
-    m_clock = std::thread([this] { loop(); });
+    m_thread = std::thread([this] { loop(); });
 }
 
 void Scheduler::stop() {
@@ -25,16 +49,27 @@ void Scheduler::stop() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_clock.joinable())
-        m_clock.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void Scheduler::loop() {
-    auto next = floor<minutes>(system_clock::now()) + minutes(1);
+    try {
+        catch_up(m_clock.now());
+    } catch (const std::exception& error) {
+        std::cerr << "scheduler: catching up: " << error.what() << std::endl;
+    }
+    auto next = floor<minutes>(m_clock.now()) + minutes(1);
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (m_wake.wait_until(lock, next, [this] { return m_stopping; }))
-            break;
+        auto now = m_clock.now();
+        if (now < next) {
+            auto wait = duration_cast<system_clock::duration>(next - now);
+            if (m_clock.shiftable())
+                wait = std::min<system_clock::duration>(wait, shiftable_poll);
+            m_wake.wait_for(lock, wait, [this] { return m_stopping; });
+            continue;
+        }
         lock.unlock();
         try {
             run_due(next);
@@ -43,7 +78,7 @@ void Scheduler::loop() {
             std::cerr << "scheduler: " << error.what() << std::endl;
         }
         // A minute that passed while the machine slept is skipped, not replayed.
-        next = std::max(next + minutes(1), floor<minutes>(system_clock::now()) + minutes(1));
+        next = std::max(next + minutes(1), floor<minutes>(m_clock.now()) + minutes(1));
         lock.lock();
     }
 }
@@ -56,26 +91,44 @@ size_t Scheduler::tidy(system_clock::time_point now) {
         [&](store::Database& db) { return areas::device::delete_expired_codes(db, now - grace); });
 }
 
-size_t Scheduler::run_due(system_clock::time_point minute) {
-    struct Due {
-        std::string tenant_id, id;
-    };
-    auto due = m_store.read([&](store::Database& db) {
-        std::vector<Due> list;
-        auto stmt = db.prepare(
-            "SELECT tenant_id, id, schedule_cron FROM automations WHERE status = 'active'");
-        while (stmt.step()) {
-            auto schedule = CronSchedule::parse(stmt.text(2));
-            if (schedule && schedule->matches(minute))
-                list.push_back({stmt.text(0), stmt.text(1)});
-        }
-        return list;
+size_t Scheduler::run_due(SysMinutes minute) {
+    auto schedules = m_store.write([&](store::Database& db) {
+        set_last_checked_minute(db, minute);
+        return active_schedules(db);
     });
     size_t queued = 0;
-    for (const auto& automation : due) {
-        // An automation deleted since the read above is simply not queued.
-        if (m_runs.enqueue({"automation", automation.tenant_id, "", automation.id, "schedule",
-                            std::nullopt, ""}))
+    for (const auto& scheduled : schedules) {
+        // A record deleted since the read above is simply not queued.
+        if (scheduled.schedule.fires(minute) &&
+            m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id, "schedule",
+                            scheduled.source(), ""}))
+            ++queued;
+    }
+    return queued;
+}
+
+size_t Scheduler::catch_up(system_clock::time_point now) {
+    auto current = floor<minutes>(now);
+    auto [last, schedules] = m_store.write([&](store::Database& db) {
+        auto checked = last_checked_minute(db);
+        set_last_checked_minute(db, current);
+        return std::pair{checked, checked ? active_schedules(db) : std::vector<Scheduled>{}};
+    });
+    if (!last)
+        return 0;
+    size_t queued = 0;
+    for (const auto& scheduled : schedules) {
+        auto missed = missed_fires(scheduled.schedule, *last, now);
+        if (missed.skipped > 0)
+            m_store.write([&](store::Database& db) {
+                areas::runs::insert_skipped(
+                    db, scheduled.tenant_id,
+                    {scheduled.kind, scheduled.id, "", "schedule",
+                     missed_source(scheduled, *missed.last_skipped), "", ""},
+                    util::iso_time(*missed.last_skipped), skipped_message(missed));
+            });
+        if (missed.run && m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id,
+                                          "schedule", missed_source(scheduled, *missed.run), ""}))
             ++queued;
     }
     return queued;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "runner/clock.hpp"
 #include "runner/run_queue.hpp"
+#include "runner/zoned_schedule.hpp"
 #include "store/store.hpp"
 
 #include <chrono>
@@ -10,13 +12,15 @@
 
 namespace zenlark::runner {
 
-// Fires active automations on their cron schedule: once a minute it looks for
-// the automations due in that minute (UTC) across all tenants and queues a run
-// for each; the run queue's workers carry them out. On the same tick it
-// deletes expired sign-in codes.
+// Fires active schedules (automations, and assistants triggered by a
+// schedule) in their own time zones: once a minute it queues a run for each
+// schedule due in that minute, across all tenants; the run queue's workers
+// carry them out. At start it deals with the fires missed while the Gateway
+// was down (see MissedFires). On the same tick it deletes expired sign-in codes.
 class Scheduler {
   public:
-    Scheduler(store::Store& store, RunQueue& runs);
+    Scheduler(store::Store& store, RunQueue& runs,
+              ScheduleClock clock = ScheduleClock::from_environment());
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -24,9 +28,12 @@ class Scheduler {
     void start();
     void stop();
 
-    // Queues the runs due in the minute holding `minute`; returns how many.
+    // Queues the runs due in `minute` and notes it as checked; returns how many.
     // The clock thread calls it; tests call it with a chosen time.
-    size_t run_due(std::chrono::system_clock::time_point minute);
+    size_t run_due(SysMinutes minute);
+    // Runs or records as skipped the fires between the last checked minute and
+    // `now`; returns how many runs it queued. On a first start, only notes `now`.
+    size_t catch_up(std::chrono::system_clock::time_point now);
     // Deletes the device sign-in codes that expired more than a few minutes
     // before `now`; returns how many.
     size_t tidy(std::chrono::system_clock::time_point now);
@@ -36,10 +43,11 @@ class Scheduler {
 
     store::Store& m_store;
     RunQueue& m_runs;
+    ScheduleClock m_clock;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    std::thread m_clock;
+    std::thread m_thread;
 };
 
 } // namespace zenlark::runner

@@ -20,6 +20,10 @@ Rule cron() {
     return {Rule::Kind::Cron};
 }
 
+Rule time_zone() {
+    return {Rule::Kind::TimeZone};
+}
+
 Rule json_value(JsonCheck check) {
     return {Rule::Kind::Json, 0, 0, {}, std::move(check)};
 }

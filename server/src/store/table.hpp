@@ -30,7 +30,7 @@ using JsonCheck =
 
 // How a request-body member is checked before it becomes the column's value.
 struct Rule {
-    enum class Kind { None, Text, Slug, OneOf, Cron, Json };
+    enum class Kind { None, Text, Slug, OneOf, Cron, TimeZone, Json };
     Kind kind = Kind::None;
     size_t min = 0, max = 0;              // Text: length in characters
     std::vector<std::string> values = {}; // OneOf
@@ -41,6 +41,7 @@ Rule text(size_t min, size_t max);
 Rule slug();
 Rule one_of(std::vector<std::string> values);
 Rule cron();
+Rule time_zone(); // an IANA zone name the system's zone database knows
 Rule json_value(JsonCheck check);
 Rule text_array();
 

@@ -161,6 +161,15 @@ TEST_F(GatewayResources, RecordsCarryTheMembersAndDefaultsTheInterfaceReads) {
     EXPECT_EQ(data(call(key_a, "POST", "/assistants/" + id + "/activate"))["status"], "active");
     EXPECT_EQ(data(call(key_a, "POST", "/assistants/" + id + "/pause"))["status"], "paused");
 
+    // A create carries the status the editor shows, in the zone the user is in.
+    EXPECT_EQ(create(key_a, "/assistants", with(assistant_body, "status", "active"))["status"],
+              "active");
+    auto zoned = create(
+        key_a, "/automations",
+        with(with(automation_body, "status", "active"), "scheduleTimezone", "America/New_York"));
+    EXPECT_EQ(zoned["status"], "active");
+    EXPECT_EQ(zoned["schedule_timezone"], "America/New_York");
+
     auto automation = create(key_a, "/automations", automation_body);
     EXPECT_EQ(automation["schedule_timezone"], "UTC");
     auto automation_id = automation["id"].get<std::string>();
@@ -269,6 +278,15 @@ TEST_F(GatewayResources, BodiesThatBreakTheSchemaGet400NamingTheField) {
          "channels[0].id"},
         {"POST", "/automations", with(automation_body, "scheduleTimezone", std::string(51, 'z')),
          "scheduleTimezone"},
+        {"POST", "/automations", with(automation_body, "scheduleTimezone", "Mars/Olympus_Mons"),
+         "scheduleTimezone"},
+        {"POST", "/automations", with(automation_body, "status", "error"), "status"},
+        {"POST", "/assistants", with(assistant_body, "status", "running"), "status"},
+        {"PUT", assistant_path, R"({"triggerConfig": {"cron": "0 25 * * *"}})",
+         "triggerConfig.cron"},
+        {"PUT", assistant_path,
+         R"({"triggerConfig": {"cron": "0 9 * * *", "timezone": "Nowhere"}})",
+         "triggerConfig.timezone"},
         {"POST", "/tools", with(tool_body, "toolType", "ftp"), "toolType"},
         {"POST", "/tools", with(tool_body, "config", {{"serverUrl", "not a url"}}),
          "config.serverUrl"},
@@ -583,9 +601,9 @@ TEST_F(GatewayResources, WebhooksCheckTheAssistantsSecret) {
         {"wrong token", hook + "?token=0123456789abcdef0123456789abcdee", {}, 401},
         {"prefix of the token", hook + "?token=0123456789abcdef", {}, 401},
         {"wrong header", hook, {{"X-Zenlark-Token", "nope"}}, 401},
-        {"query token", hook + "?token=0123456789abcdef0123456789abcdef", {}, 200},
-        {"header token", hook, {{"X-Zenlark-Token", "0123456789abcdef0123456789abcdef"}}, 200},
-        {"no secret set", "/webhooks/assistant/" + open["id"].get<std::string>(), {}, 200},
+        {"query token", hook + "?token=0123456789abcdef0123456789abcdef", {}, 202},
+        {"header token", hook, {{"X-Zenlark-Token", "0123456789abcdef0123456789abcdef"}}, 202},
+        {"no secret set", "/webhooks/assistant/" + open["id"].get<std::string>(), {}, 202},
         {"not a webhook assistant",
          "/webhooks/assistant/" + manual["id"].get<std::string>(),
          {},
@@ -596,7 +614,7 @@ TEST_F(GatewayResources, WebhooksCheckTheAssistantsSecret) {
         auto reply = post(c.target, c.headers);
         EXPECT_EQ(reply.status, c.status) << c.name;
         // An accepted webhook answers with the queued run, not its outcome.
-        if (reply.status == 200) {
+        if (reply.status == 202) {
             EXPECT_EQ(data(reply)["status"], "queued") << c.name;
             EXPECT_TRUE(data(reply)["id"].is_string()) << c.name;
             EXPECT_EQ(data(reply)["tokens"], 0) << c.name;

@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <date/tz.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -27,8 +28,10 @@ class RunQueueGateway : public ::testing::Test {
         gateway = std::make_unique<GatewayProcess>(
             dir.path(), std::vector<std::string>{},
             std::map<std::string, std::string>{{"ZENLARK_UPSTREAM_URL", provider.url()},
-                                               {"ZENLARK_RUN_MODEL", "scripted-model"}});
+                                               {"ZENLARK_RUN_MODEL", "scripted-model"},
+                                               {"ZENLARK_TEST_CLOCK_FILE", clock_file().string()}});
     }
+    std::filesystem::path clock_file() const { return dir.path() / "clock-shift"; }
     // A held reply must not keep a stopping Gateway waiting for its run.
     void TearDown() override {
         provider.release();
@@ -107,7 +110,7 @@ TEST_F(RunQueueGateway, SlowRunsHoldNoRequestWorkerAndQueuedRunsAllFinish) {
                   hook = gateway->request("POST", "/webhooks/assistant/" + assistant, {}, "hello");
               }),
               1000ms);
-    ASSERT_EQ(hook.status, 200) << hook.body;
+    ASSERT_EQ(hook.status, 202) << hook.body;
     EXPECT_EQ(hook.json()["data"]["status"], "queued");
     EXPECT_EQ(count_status(assistant, "running"), 2u);
     EXPECT_EQ(count_status(assistant, "queued"), manual_runs - 2 + 1u);
@@ -146,13 +149,73 @@ TEST_F(RunQueueGateway, AClientThatLeavesStopsWaitingButItsRunFinishes) {
     EXPECT_TRUE(eventually([&] { return count_status(assistant, "success") == 1; }));
 }
 
+TEST_F(RunQueueGateway, AManualRunLongerThanTheReplyWaitIsAnsweredRunningAndStillFinishes) {
+    std::ofstream(dir.path() / "settings.json") << json{{"run_reply_wait_seconds", 1}};
+    start();
+    auto assistant = create_assistant("manual");
+    provider.hold();
+    script_replies(1);
+    HttpReply reply;
+    auto waited = timed([&] { reply = call("POST", "/assistants/" + assistant + "/run", "{}"); });
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5000ms);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json()["data"]["status"], "running");
+    auto id = reply.json()["data"]["id"].get<std::string>();
+    provider.release();
+    EXPECT_TRUE(eventually([&] {
+        return call("GET", "/assistants/" + assistant + "/runs/" + id).json()["data"]["status"] ==
+               "success";
+    }));
+    auto run = call("GET", "/assistants/" + assistant + "/runs/" + id).json()["data"];
+    EXPECT_EQ(run["trigger_type"], "manual");
+    EXPECT_TRUE(run["trigger_source"].is_string()); // who started it
+}
+
+TEST_F(RunQueueGateway, AnActiveAutomationFiresWhenTheShiftedClockReachesItsMinute) {
+    start();
+    script_replies(1);
+    // The next minute of the Gateway's clock, in New York's wall-clock time;
+    // close to a minute's end, the one after, so the minute cannot pass meanwhile.
+    if (std::chrono::system_clock::now() -
+            std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now()) >
+        50s)
+        std::this_thread::sleep_for(10s);
+    auto now = std::chrono::system_clock::now();
+    auto due = std::chrono::floor<std::chrono::minutes>(now) + std::chrono::minutes(1);
+    auto zone = date::locate_zone("America/New_York");
+    auto wall = date::make_zoned(zone, due).get_local_time();
+    auto day = date::floor<date::days>(wall);
+    date::hh_mm_ss clock{wall - day};
+    auto cron = std::to_string(clock.minutes().count()) + " " +
+                std::to_string(clock.hours().count()) + " * * *";
+    auto created = call("POST", "/automations",
+                        json{{"name", "Next minute"},
+                             {"systemPrompt", "p"},
+                             {"scheduleCron", cron},
+                             {"scheduleTimezone", "America/New_York"},
+                             {"status", "active"}}
+                            .dump());
+    ASSERT_EQ(created.status, 201) << created.body;
+    std::string id = created.json()["data"]["id"];
+
+    // Move the Gateway's clock just past the minute instead of waiting for it.
+    auto shift =
+        std::chrono::duration<double>(due - std::chrono::system_clock::now()).count() + 0.2;
+    std::ofstream(clock_file()) << shift;
+    auto runs = [&] { return call("GET", "/automations/" + id + "/runs").json()["data"]; };
+    ASSERT_TRUE(eventually([&] { return runs().size() == 1 && runs()[0]["status"] == "success"; }));
+    EXPECT_EQ(runs()[0]["trigger_type"], "schedule");
+    EXPECT_EQ(runs()[0]["trigger_source"], cron + " America/New_York");
+}
+
 TEST_F(RunQueueGateway, ARunUnderWayWhenTheProcessIsKilledIsInterruptedAfterRestart) {
     start(1);
     auto assistant = create_assistant("webhook");
     provider.hold();
     auto fire = [&](const std::string& input) {
         auto reply = gateway->request("POST", "/webhooks/assistant/" + assistant, {}, input);
-        EXPECT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.status, 202) << reply.body;
         return reply.json()["data"]["id"].get<std::string>();
     };
     auto under_way = fire("first");

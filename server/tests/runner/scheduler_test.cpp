@@ -8,6 +8,8 @@
 #include "support/test_support.hpp"
 #include "util/time.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace zenlark;
@@ -15,8 +17,32 @@ using namespace std::chrono;
 
 namespace {
 
-system_clock::time_point at(int y, unsigned mo, unsigned d, int h, int mi) {
-    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi};
+runner::SysMinutes at(int y, unsigned mo, unsigned d, int h, int mi) {
+    return runner::SysMinutes(sys_days{year{y} / month{mo} / day{d}}) + hours{h} + minutes{mi};
+}
+
+std::string insert_automation(store::Store& store, const std::string& tenant,
+                              const std::string& name, const std::string& cron,
+                              const std::string& status, const std::string& zone = "UTC") {
+    return store.write([&](store::Database& db) {
+        auto id = "automation-" + name;
+        db.prepare("INSERT INTO automations (id, tenant_id, name, system_prompt, "
+                   "schedule_cron, schedule_timezone, status, created_at, updated_at) "
+                   "VALUES (?, ?, ?, 'p', ?, ?, ?, '', '')")
+            .bind(1, id)
+            .bind(2, tenant)
+            .bind(3, name)
+            .bind(4, cron)
+            .bind(5, zone)
+            .bind(6, status)
+            .run();
+        return id;
+    });
+}
+
+nlohmann::json runs_of(store::Store& store, const std::string& tenant, const std::string& kind,
+                       const std::string& id) {
+    return store.read([&](store::Database& db) { return areas::runs::list(db, tenant, kind, id); });
 }
 
 TEST(CronSchedule, MatchesTheMinutesItNames) {
@@ -42,6 +68,14 @@ TEST(CronSchedule, MatchesTheMinutesItNames) {
         {"0,30 9-17/4 * * *", at(2026, 12, 14, 15, 30), false},
         {"0 9 1 * *", at(2026, 12, 1, 9, 0), true},
         {"0 9 1 6 *", at(2026, 12, 1, 9, 0), false},
+        // A single day a month lacks fires on its last day; a list does not.
+        {"0 9 31 * *", at(2026, 4, 30, 9, 0), true},
+        {"0 9 31 * *", at(2026, 4, 29, 9, 0), false},
+        {"0 9 30 * *", at(2026, 2, 28, 9, 0), true},
+        {"0 9 30 * *", at(2026, 3, 31, 9, 0), false},
+        {"0 9 29 * *", at(2028, 2, 29, 9, 0), true},
+        {"0 9 29 * *", at(2028, 2, 28, 9, 0), false},
+        {"0 9 1,31 * *", at(2026, 4, 30, 9, 0), false},
         // Both day fields restricted: either one fires.
         {"0 9 1 * 1", at(2026, 12, 14, 9, 0), true},
         {"0 9 1 * 1", at(2026, 12, 15, 9, 0), false},
@@ -62,19 +96,7 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
     Settings settings; // no provider: the run is recorded as failed, naming the model
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto add = [&](const std::string& name, const std::string& cron, const std::string& status) {
-        return store.write([&](store::Database& db) {
-            auto id = "automation-" + name;
-            db.prepare("INSERT INTO automations (id, tenant_id, name, system_prompt, "
-                       "schedule_cron, status, created_at, updated_at) "
-                       "VALUES (?, ?, ?, 'p', ?, ?, '', '')")
-                .bind(1, id)
-                .bind(2, tenant)
-                .bind(3, name)
-                .bind(4, cron)
-                .bind(5, status)
-                .run();
-            return id;
-        });
+        return insert_automation(store, tenant, name, cron, status);
     };
     auto due = add("due", "0 10 * * *", "active");
     auto paused = add("paused", "0 10 * * *", "paused");
@@ -87,8 +109,7 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
     queue.wait_until_idle();
 
     auto runs_of = [&](const std::string& id) {
-        return store.read(
-            [&](store::Database& db) { return areas::runs::list(db, tenant, "automation", id); });
+        return ::runs_of(store, tenant, "automation", id);
     };
     auto runs = runs_of(due);
     ASSERT_EQ(runs.size(), 1u);
@@ -98,6 +119,75 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
               std::string::npos);
     EXPECT_TRUE(runs_of(paused).empty());
     EXPECT_TRUE(runs_of(later).empty());
+}
+
+TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {
+    fixture::TempDir dir;
+    store::Store store(dir.path());
+    Settings settings;
+    auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
+    auto berlin =
+        insert_automation(store, tenant, "berlin", "0 10 * * *", "active", "Europe/Berlin");
+    auto utc_ten = insert_automation(store, tenant, "utc", "0 10 * * *", "active");
+    auto assistant = store.write([&](store::Database& db) {
+        db.prepare("INSERT INTO assistants (id, tenant_id, name, system_prompt, status, "
+                   "trigger_type, trigger_config, created_at, updated_at) VALUES ('assistant-1', "
+                   "?, 'a', 'p', 'active', 'schedule', "
+                   "'{\"cron\": \"0 4 * * 1-5\", \"timezone\": \"America/New_York\"}', '', '')")
+            .bind(1, tenant)
+            .run();
+        return std::string("assistant-1");
+    });
+    runner::RunQueue queue(store, settings, runner::standard_run_kinds(), 1);
+    queue.start();
+    runner::Scheduler scheduler(store, queue);
+    // 2026-12-14 09:00 UTC is 10:00 in Berlin and 04:00 in New York, a Monday.
+    EXPECT_EQ(scheduler.run_due(at(2026, 12, 14, 9, 0)), 2u);
+    queue.wait_until_idle();
+    auto berlin_runs = runs_of(store, tenant, "automation", berlin);
+    ASSERT_EQ(berlin_runs.size(), 1u);
+    EXPECT_EQ(berlin_runs[0]["trigger_source"], "0 10 * * * Europe/Berlin");
+    EXPECT_EQ(runs_of(store, tenant, "assistant", assistant).size(), 1u);
+    EXPECT_TRUE(runs_of(store, tenant, "automation", utc_ten).empty());
+}
+
+TEST(Scheduler, AtStartRunsTheLatestMissedFireAndRecordsTheEarlierOnesSkipped) {
+    fixture::TempDir dir;
+    store::Store store(dir.path());
+    Settings settings;
+    auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
+    auto daily = insert_automation(store, tenant, "daily", "0 10 * * *", "active");
+    auto paused = insert_automation(store, tenant, "paused", "0 10 * * *", "paused");
+    runner::RunQueue queue(store, settings, runner::standard_run_kinds(), 1);
+    queue.start();
+    runner::Scheduler scheduler(store, queue);
+
+    // A first start has nothing to catch up: it only notes the minute.
+    EXPECT_EQ(scheduler.catch_up(at(2026, 12, 12, 9, 0)), 0u);
+    // Down from then until 10:30 two days later: fires on the 12th, 13th and 14th fell.
+    EXPECT_EQ(scheduler.catch_up(at(2026, 12, 14, 10, 30)), 1u);
+    queue.wait_until_idle();
+    auto runs = runs_of(store, tenant, "automation", daily);
+    ASSERT_EQ(runs.size(), 2u);
+    auto find = [&](const std::string& status) {
+        for (const auto& run : runs)
+            if (run["status"] == status)
+                return run;
+        return nlohmann::json();
+    };
+    auto ran = find("error"); // no provider here: the run itself fails, naming the model
+    ASSERT_TRUE(ran.is_object());
+    EXPECT_EQ(ran["trigger_type"], "schedule");
+    EXPECT_EQ(ran["trigger_source"], "0 10 * * * UTC, missed at 2026-12-14T10:00:00.000Z");
+    auto skipped = find("skipped");
+    ASSERT_TRUE(skipped.is_object());
+    EXPECT_NE(skipped["error_message"].get<std::string>().find(
+                  "2 scheduled runs from 2026-12-12T10:00:00.000Z to 2026-12-13T10:00:00.000Z"),
+              std::string::npos);
+    EXPECT_TRUE(runs_of(store, tenant, "automation", paused).empty());
+
+    // A restart within the same minute finds nothing more.
+    EXPECT_EQ(scheduler.catch_up(at(2026, 12, 14, 10, 31)), 0u);
 }
 
 TEST(Scheduler, DeletesSignInCodesSomeMinutesAfterTheyExpire) {

@@ -14,6 +14,7 @@ const FEATURES: (() => Promise<{ register(): void }>)[] = [
   () => import("../features/assistants"),
   () => import("../features/automations"),
   () => import("../features/engines"),
+  () => import("../features/activity"),
   () => import("../features/workflows"),
   () => import("../features/approvals"),
   () => import("../features/memory"),

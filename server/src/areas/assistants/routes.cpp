@@ -36,12 +36,7 @@ Reply run(const http::Request& request, Context& ctx) {
             input = body["input"].get<std::string>();
         }
     }
-    auto reply =
-        runner::queue_and_reply(ctx.runs, {"assistant", ctx.tenant_id(), ctx.principal->user_id,
-                                           request.param("id"), "manual", std::nullopt, input});
-    if (!reply)
-        return not_found(kind());
-    return reply;
+    return run_manually(kind(), "assistant", request, ctx, std::move(input));
 }
 
 // Webhooks carry no API key: the assistant's id names the tenant, and its
@@ -77,14 +72,14 @@ http::Response webhook(const http::Request& request, Context& ctx) {
         input = (*body)["input"].get<std::string>();
     if (character_count(input) > 50000)
         return http::text_error(400, "input must be text of up to 50000 characters");
-    // Answered at once with the queued run: a webhook sender should not wait for a model.
+    // Accepted at once with the queued run: a webhook sender should not wait for a model.
     auto run = ctx.runs.enqueue(
         {"assistant", target->tenant_id, "", request.param("id"), "webhook",
          request.remote_address.empty() ? std::nullopt : std::optional(request.remote_address),
          input});
     if (!run)
         return http::text_error(404, "Assistant not found");
-    return http::json_data(runner::run_reply(*run));
+    return http::json_data(runner::run_reply(*run), 202);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "areas/assistants/table.hpp"
 
+#include "runner/zoned_schedule.hpp"
+
 namespace zenlark::areas::assistants {
 
 using json = nlohmann::json;
@@ -12,11 +14,21 @@ namespace {
 const std::vector<std::string> trigger_types = {"manual", "event",   "polling",
                                                 "email",  "webhook", "schedule"};
 
+const std::vector<std::string> statuses = {"active", "paused"};
+
+// A scheduled assistant's `cron` and `timezone` are read by the cron runner,
+// so one it could not read is refused here rather than never firing.
 std::optional<std::string> check_trigger_config(const std::string& member, const json& value) {
     if (auto failure = store::check_any_object(member, value))
         return failure;
     if (value.contains("secret") && !value["secret"].is_string() && !value["secret"].is_null())
         return member + ".secret must be text";
+    if (value.contains("cron") && (!value["cron"].is_string() ||
+                                   !runner::CronSchedule::parse(value["cron"].get<std::string>())))
+        return member + ".cron must be five cron fields";
+    if (value.contains("timezone") && (!value["timezone"].is_string() ||
+                                       !runner::find_zone(value["timezone"].get<std::string>())))
+        return member + ".timezone must be a time zone name such as Europe/Berlin or UTC";
     return std::nullopt;
 }
 } // namespace
@@ -36,7 +48,8 @@ const store::TableSpec& table() {
          {"skills", ColumnType::Json, "skills", Need::Optional, store::text_array()},
          {"model_preference", ColumnType::Text, "modelPreference", Need::Nullable,
           store::text(0, 100)},
-         {"status", ColumnType::Text},
+         // A create may carry the status the editor shows, so "Active" there runs.
+         {"status", ColumnType::Text, "status", Need::Optional, store::one_of(statuses)},
          {"trigger_type", ColumnType::Text, "triggerType", Need::Optional,
           store::one_of(trigger_types)},
          {"trigger_config", ColumnType::JsonText, "triggerConfig", Need::Optional,

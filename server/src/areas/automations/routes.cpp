@@ -1,7 +1,6 @@
 #include "api/record_routes.hpp"
 #include "areas/automations/table.hpp"
 #include "areas/runs/table.hpp"
-#include "runner/run_reply.hpp"
 
 namespace zenlark::areas {
 
@@ -19,12 +18,7 @@ const RecordKind& kind() {
 }
 
 Reply run(const http::Request& request, Context& ctx) {
-    auto reply =
-        runner::queue_and_reply(ctx.runs, {"automation", ctx.tenant_id(), ctx.principal->user_id,
-                                           request.param("id"), "manual", std::nullopt, ""});
-    if (!reply)
-        return not_found(kind());
-    return reply;
+    return run_manually(kind(), "automation", request, ctx, "");
 }
 
 } // namespace

@@ -7,6 +7,8 @@ using store::ColumnType;
 using store::Need;
 
 namespace {
+const std::vector<std::string> statuses = {"active", "paused"};
+
 std::optional<std::string> check_channels(const std::string& member, const json& value) {
     if (!value.is_array())
         return member + " must be an array of objects with text type, id and name";
@@ -39,8 +41,9 @@ const store::TableSpec& table() {
           store::text(0, 100)},
          {"schedule_cron", ColumnType::Text, "scheduleCron", Need::Required, store::cron()},
          {"schedule_timezone", ColumnType::Text, "scheduleTimezone", Need::Optional,
-          store::text(0, 50)},
-         {"status", ColumnType::Text},
+          store::time_zone()},
+         // A create may carry the status the editor shows, so "Active" there runs.
+         {"status", ColumnType::Text, "status", Need::Optional, store::one_of(statuses)},
          {"last_run_at", ColumnType::Text},
          {"last_run_status", ColumnType::Text},
          {"created_at", ColumnType::Text},

@@ -77,6 +77,20 @@ std::string insert_queued(store::Database& db, const std::string& tenant_id, con
          {"started_at", now}});
 }
 
+void insert_skipped(store::Database& db, const std::string& tenant_id, const NewRun& run,
+                    const std::string& due_at, const std::string& reason) {
+    store::insert_record(db, detail_spec(), tenant_id,
+                         {{"parent_kind", run.kind},
+                          {"parent_id", run.parent_id},
+                          {"status", "skipped"},
+                          {"trigger_type", run.trigger_type},
+                          {"trigger_source", optional_text(run.trigger_source)},
+                          {"queued_at", due_at},
+                          {"started_at", due_at},
+                          {"completed_at", util::now_iso()},
+                          {"error_message", reason}});
+}
+
 std::optional<ClaimedRun> claim_next(store::Database& db) {
     // rowid breaks ties between runs queued in the same millisecond.
     auto next = db.prepare("SELECT id, tenant_id, parent_kind, parent_id, user_id, trigger_type, "

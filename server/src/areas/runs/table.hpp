@@ -6,7 +6,7 @@ namespace zenlark::areas::runs {
 
 // One row per run of an assistant, automation or any other run kind. A run
 // moves queued -> running -> success | error | interrupted; only the run
-// queue moves it.
+// queue moves it. A scheduled fire the Gateway missed is a run born "skipped".
 const store::TableSpec& summary_spec(); // the members a run list shows
 const store::TableSpec& detail_spec();  // adds the input and the whole output
 
@@ -44,6 +44,10 @@ struct Outcome {
 
 // Adds a queued run and returns its id.
 std::string insert_queued(store::Database& db, const std::string& tenant_id, const NewRun& run);
+// Adds a run that never ran (a scheduled fire missed while the Gateway was
+// down), already ended with status "skipped" and `reason` as its error.
+void insert_skipped(store::Database& db, const std::string& tenant_id, const NewRun& run,
+                    const std::string& due_at, const std::string& reason);
 // Marks the oldest queued run (any tenant) running and returns it; nothing
 // when none is queued. Call inside a write transaction so two workers never
 // take the same run.

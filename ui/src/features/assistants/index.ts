@@ -1,13 +1,28 @@
-// Assistants: the navigation section's list is still to come; the store
-// keeps the records, and tabs that edit a new one follow it to its Gateway id.
+// Assistants: the navigation section, the editor tab, and the notices of
+// runs that end out of view. Tabs that edit a new assistant follow it to its
+// Gateway id.
 import { Bot } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { retargetTabs } from "../../app/tabs-store";
 import { useAssistants } from "./store";
+import { AssistantEditor } from "./views/AssistantEditor";
+import { AssistantNavList } from "./views/AssistantNavList";
+import { RunNotices } from "./views/RunNotices";
+import "./views/editors.css";
 
 export { assistants } from "./api";
 export type { Assistant, NewAssistant, TriggerConfig } from "./records";
 export { createAssistantStore, restoreWebhookSecrets, useAssistants } from "./store";
+export { announceRunEnd } from "./run-notices";
+export { resultOfFailure, resultOfReply, type RunResult } from "./run-result";
+export {
+  Card as EditorCard,
+  RunDot,
+  RunResultCard,
+  StatusSwitch,
+  ToolToggles,
+  toggled,
+} from "./views/parts";
 
 /** Keeps the tabs that edit a new assistant on it once the Gateway gives it an id. Returns the unsubscribe. */
 export function followAssistantTabs(store = useAssistants): () => void {
@@ -16,5 +31,9 @@ export function followAssistantTabs(store = useAssistants): () => void {
 
 export function register(): void {
   followAssistantTabs();
-  registerFeature({ nav: [{ label: "Assistants", icon: Bot, section: null }] });
+  registerFeature({
+    nav: [{ label: "Assistants", icon: Bot, section: AssistantNavList }],
+    views: { assistant: AssistantEditor },
+    overlays: [RunNotices],
+  });
 }

@@ -49,6 +49,8 @@ export function createAssistantStore() {
         modelPreference: null,
         triggerType: assistant.trigger,
         triggerConfig: assistant.triggerConfig,
+        // Created as the editor shows it, so "Active" there runs.
+        status: assistant.status === "active" ? "active" : "paused",
       }),
     update: sendUpdate,
     remove: (id) => assistants.delete(id),

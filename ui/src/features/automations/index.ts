@@ -1,11 +1,14 @@
-// Automations: no view yet; the store keeps the records, and tabs that edit
-// a new one follow it to its Gateway id.
+// Automations: the editor tab; the "Engines" feature lists them in the
+// navigation. Tabs that edit a new one follow it to its Gateway id.
+import { registerFeature } from "../../app/registry";
 import { retargetTabs } from "../../app/tabs-store";
 import { useAutomations } from "./store";
+import { AutomationEditor } from "./views/AutomationEditor";
 
 export { automations, executions, type ExecutionRow } from "./api";
 export type { Automation, Channel, NewAutomation } from "./records";
 export { createAutomationStore, useAutomations } from "./store";
+export { AutomationNavList } from "./views/AutomationNavList";
 
 /** Keeps the tabs that edit a new automation on it once the Gateway gives it an id. Returns the unsubscribe. */
 export function followAutomationTabs(store = useAutomations): () => void {
@@ -14,4 +17,5 @@ export function followAutomationTabs(store = useAutomations): () => void {
 
 export function register(): void {
   followAutomationTabs();
+  registerFeature({ views: { automation: AutomationEditor } });
 }

@@ -20,6 +20,8 @@ export interface Automation {
   description: string;
   systemPrompt: string;
   scheduleCron?: string;
+  /** The IANA zone the Gateway reads the cron text in. */
+  scheduleTimezone?: string;
   scheduleHour: string;
   scheduleMinute: string;
   schedulePeriod: string;
@@ -76,6 +78,7 @@ export function automationFromGateway(item: unknown): Automation {
     createdAt: optionalText(r.created_at) ?? nowIso(),
   };
   if (typeof r.schedule_cron === "string") result.scheduleCron = r.schedule_cron;
+  if (typeof r.schedule_timezone === "string") result.scheduleTimezone = r.schedule_timezone;
   const lastRunAt = optionalText(r.last_run_at);
   if (lastRunAt) result.lastRunAt = lastRunAt;
   return result;

@@ -5,6 +5,7 @@ import { localSettings } from "../../platform/settings/local-settings";
 import { createRecordStore, takeCreatedAt } from "../../records/record-store";
 import { sendAll, statusRequest } from "../../records/requests";
 import { automations } from "./api";
+import { localTimeZone } from "./schedule";
 import { automationFromGateway, type Automation, type NewAutomation } from "./records";
 
 const SENT_FIELDS = [
@@ -12,6 +13,7 @@ const SENT_FIELDS = [
   "description",
   "systemPrompt",
   "scheduleCron",
+  "scheduleTimezone",
   "channels",
   "tools",
 ] as const;
@@ -44,7 +46,9 @@ export function createAutomationStore() {
         channels: automation.channels,
         modelPreference: null,
         scheduleCron: automation.scheduleCron,
-        scheduleTimezone: "UTC",
+        scheduleTimezone: automation.scheduleTimezone ?? localTimeZone(),
+        // Created as the editor shows it, so "Active" there runs.
+        status: automation.status === "active" ? "active" : "paused",
       }),
     update: sendUpdate,
     remove: (id) => automations.delete(id),

@@ -1,7 +1,8 @@
-// Engines: the navigation section's list is still to come.
+// Engines: the navigation section that lists the automations.
 import { Cog } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { AutomationNavList } from "../automations";
 
 export function register(): void {
-  registerFeature({ nav: [{ label: "Engines", icon: Cog, section: null }] });
+  registerFeature({ nav: [{ label: "Engines", icon: Cog, section: AutomationNavList }] });
 }

@@ -341,6 +341,8 @@ describe("optimistic changes", () => {
       modelPreference: null,
       triggerType: "webhook",
       triggerConfig: { secret: "s3cret" },
+      // The status the editor showed, so an "Active" assistant runs.
+      status: "active",
     });
     await vi.waitFor(() =>
       expect(window.sessionStorage.getItem("zenlark_secret:zenlark_webhook_secret_gw-a")).toBe(
@@ -378,7 +380,9 @@ describe("optimistic changes", () => {
       skills: [],
       modelPreference: null,
       scheduleCron: "0 9 * * *",
-      scheduleTimezone: "UTC",
+      // The user's own zone, in which the typed time is meant.
+      scheduleTimezone: Intl.DateTimeFormat().resolvedOptions().timeZone,
+      status: "active",
     });
   });
 

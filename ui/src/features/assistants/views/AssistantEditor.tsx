@@ -1,0 +1,189 @@
+import { useState } from "react";
+import type { TabView } from "../../../app/registry";
+import { useTabsStore } from "../../../app/tabs-store";
+import { Badge, Button, Input } from "../../../components";
+import { relativeTime } from "../../../components/relative-time";
+import { nowIso } from "../../../platform/gateway/fields";
+import { isTemporaryId } from "../../../records/temporary-id";
+import { useTools } from "../../tools";
+import { assistants } from "../api";
+import type { Assistant, TriggerConfig } from "../records";
+import { announceRunEnd } from "../run-notices";
+import { resultOfFailure, resultOfReply, type RunResult } from "../run-result";
+import { useAssistants } from "../store";
+import { Card, RunDot, RunResultCard, StatusSwitch, ToolToggles, toggled } from "./parts";
+import { TriggerCard } from "./TriggerCard";
+
+const SAVED_MS = 2000;
+const UNSYNCED = "Save the assistant first — it's still syncing to the server.";
+
+interface Form {
+  name: string;
+  description: string;
+  systemPrompt: string;
+  status: string;
+  trigger: string;
+  triggerConfig: TriggerConfig;
+  selectedTools: string[];
+}
+
+function formOf(record: Assistant | undefined): Form {
+  return {
+    name: record?.name ?? "",
+    description: record?.description ?? "",
+    systemPrompt: record?.systemPrompt ?? "",
+    status: record?.status === "active" ? "active" : "paused",
+    trigger: record?.trigger || "manual",
+    triggerConfig: record?.triggerConfig ?? {},
+    selectedTools: record?.selectedTools ?? [],
+  };
+}
+
+function RunStats({ record }: { record: Assistant }) {
+  if (!record.lastRunAt && record.runCount <= 0) return null;
+  return (
+    <div className="zl-ed-stats">
+      {record.lastRunAt && (
+        <span>
+          <RunDot status={record.lastRunStatus} />
+          Last run: {relativeTime(record.lastRunAt)}
+        </span>
+      )}
+      <span>Total runs: {record.runCount}</span>
+    </div>
+  );
+}
+
+/** The assistant editor (tab type "assistant"). */
+export const AssistantEditor: TabView = ({ tab }) => {
+  const assistantId = typeof tab.data?.assistantId === "string" ? tab.data.assistantId : null;
+  const record = useAssistants((s) => s.records.find((a) => a.id === assistantId));
+  const [form, setForm] = useState(() => formOf(record));
+  const [running, setRunning] = useState(false);
+  const [result, setResult] = useState<RunResult | null>(null);
+  const [saved, setSaved] = useState(false);
+  // Refilled whenever the record changes (a save, a run, a reload) or the tab moves to another.
+  const [filledFrom, setFilledFrom] = useState(record);
+  if (filledFrom !== record) {
+    setFilledFrom(record);
+    setForm(formOf(record));
+  }
+
+  const edit = (changes: Partial<Form>) => setForm((f) => ({ ...f, ...changes }));
+  const blankPrompt = form.systemPrompt.trim() === "";
+  const canSave = form.name.trim() !== "" && !blankPrompt;
+
+  /** Saves when the form allows; returns the record the tab edits afterwards. */
+  function save(): Assistant | undefined {
+    if (!canSave) return record;
+    const store = useAssistants.getState();
+    let current = record;
+    if (record) {
+      store.update(record.id, form);
+    } else {
+      current = store.create({ ...form, runCount: 0 });
+      useTabsStore.getState().updateTab(tab.id, {
+        title: form.name,
+        data: { ...tab.data, assistantId: current.id },
+      });
+    }
+    setSaved(true);
+    setTimeout(() => setSaved(false), SAVED_MS);
+    return current;
+  }
+
+  async function runNow() {
+    if (blankPrompt) return;
+    setRunning(true);
+    setResult(null);
+    const target = save();
+    const id = target ? useAssistants.currentId(target.id) : null;
+    let outcome: RunResult;
+    if (!id || isTemporaryId(id)) {
+      outcome = { success: false, output: UNSYNCED };
+    } else {
+      try {
+        const reply = await assistants.run(id, undefined);
+        const count = useAssistants.getState().records.find((a) => a.id === id)?.runCount ?? 0;
+        const { result, bookkeeping } = resultOfReply(reply, "assistant", count, nowIso());
+        if (bookkeeping) useAssistants.getState().update(id, bookkeeping);
+        outcome = result;
+      } catch (error) {
+        outcome = resultOfFailure(error);
+      }
+    }
+    setResult(outcome);
+    setRunning(false);
+    announceRunEnd(tab.id, form.name || target?.name || "", outcome);
+  }
+
+  return (
+    <div className="zl-ed">
+      <div className="zl-ed-column">
+        <header className="zl-ed-header">
+          <h2>{form.name || "New Assistant"}</h2>
+          <Badge variant={form.status === "active" ? "success" : "default"}>
+            {form.status === "active" ? "Active" : "Paused"}
+          </Badge>
+          <div className="zl-ed-header-actions">
+            <Button onClick={() => void runNow()} disabled={running || blankPrompt}>
+              {running ? "Running…" : "Run Now"}
+            </Button>
+            <StatusSwitch status={form.status} onChange={(status) => edit({ status })} />
+          </div>
+        </header>
+        {record && <RunStats record={record} />}
+        {result && <RunResultCard result={result} />}
+        <Card>
+          <Input
+            label="Name"
+            placeholder="e.g. Inbox Responder"
+            value={form.name}
+            onChange={(e) => edit({ name: e.target.value })}
+          />
+          <Input
+            label="Description"
+            placeholder="What does this assistant do?"
+            value={form.description}
+            onChange={(e) => edit({ description: e.target.value })}
+          />
+        </Card>
+        <TriggerCard
+          trigger={form.trigger}
+          config={form.triggerConfig}
+          assistantId={record?.id ?? null}
+          onTrigger={(trigger) => edit({ trigger })}
+          onConfig={(triggerConfig) => edit({ triggerConfig })}
+        />
+        <Card title="Connected Tools">
+          <p className="zl-ed-line">The MCP connectors this assistant can use server-side.</p>
+          <ToolsOrEmpty
+            selected={form.selectedTools}
+            onToggle={(id) => edit({ selectedTools: toggled(form.selectedTools, id) })}
+          />
+        </Card>
+        <Card title="Instructions">
+          <textarea
+            className="zl-ed-textarea"
+            rows={6}
+            aria-label="Instructions"
+            placeholder="You are a helpful assistant. When a trigger fires, …"
+            value={form.systemPrompt}
+            onChange={(e) => edit({ systemPrompt: e.target.value })}
+          />
+        </Card>
+        <div className="zl-ed-save">
+          <Button onClick={() => save()} disabled={!canSave}>
+            {saved ? "Saved!" : record ? "Save Changes" : "Create Assistant"}
+          </Button>
+        </div>
+      </div>
+    </div>
+  );
+};
+
+function ToolsOrEmpty(props: { selected: string[]; onToggle(id: string): void }) {
+  const none = useTools((s) => s.records.length === 0);
+  if (none) return <p className="zl-ed-line">No connectors yet. Open the Vuzuze to add one.</p>;
+  return <ToolToggles {...props} />;
+}
