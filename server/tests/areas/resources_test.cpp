@@ -162,11 +162,13 @@ TEST_F(GatewayResources, RecordsCarryTheMembersAndDefaultsTheInterfaceReads) {
     EXPECT_EQ(data(call(key_a, "POST", "/assistants/" + id + "/pause"))["status"], "paused");
 
     // A create carries the status the editor shows, in the zone the user is in.
-    EXPECT_EQ(create(key_a, "/assistants", with(assistant_body, "status", "active"))["status"],
-              "active");
-    auto zoned = create(
-        key_a, "/automations",
-        with(with(automation_body, "status", "active"), "scheduleTimezone", "America/New_York"));
+    auto active_assistant = assistant_body;
+    active_assistant["status"] = "active";
+    EXPECT_EQ(create(key_a, "/assistants", active_assistant)["status"], "active");
+    auto zoned_body = automation_body;
+    zoned_body["status"] = "active";
+    zoned_body["scheduleTimezone"] = "America/New_York";
+    auto zoned = create(key_a, "/automations", zoned_body);
     EXPECT_EQ(zoned["status"], "active");
     EXPECT_EQ(zoned["schedule_timezone"], "America/New_York");
 

@@ -59,7 +59,9 @@ TEST(ZonedSchedule, EachWallClockTimeFiresOnceAcrossDaylightSavingChanges) {
          "Europe/Berlin",
          utc(2026, 3, 28, 23, 0),
          {utc(2026, 3, 28, 23, 0), utc(2026, 3, 28, 23, 30), utc(2026, 3, 29, 0, 0),
-          utc(2026, 3, 29, 0, 30), utc(2026, 3, 29, 1, 0), utc(2026, 3, 29, 1, 30)}},
+          utc(2026, 3, 29, 0, 30), utc(2026, 3, 29, 1, 0), utc(2026, 3, 29, 1, 30),
+          // and, in summer time, the next night's first hour
+          utc(2026, 3, 29, 22, 0), utc(2026, 3, 29, 22, 30)}},
         {"Berlin repeated 02:30 runs the first time",
          "30 2 * * *",
          "Europe/Berlin",
