@@ -234,12 +234,12 @@ test("an outside service fires a webhook assistant only with its secret", async 
     { kind: "text", pieces: ["Escalated again."] },
   );
   const accepted = await post(`${hook}?token=${encodeURIComponent(secret)}`);
-  expect(accepted.status).toBe(200);
+  expect(accepted.status).toBe(202);
   // A webhook answers at once with the queued run; the outcome is read from the runs.
   const queued = ((await accepted.json()) as { data: Row }).data;
   expect(queued).toMatchObject({ status: "queued", tokens: 0, error: null });
   expect(typeof queued.id).toBe("string");
-  expect((await post(hook, { "X-Zenlark-Token": secret })).status).toBe(200);
+  expect((await post(hook, { "X-Zenlark-Token": secret })).status).toBe(202);
 
   await expect
     .poll(async () => (await api.assistants.runs(assistant.id as string)).map((r) => r.status))
