@@ -3,6 +3,7 @@ import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
 import { AboutDialog } from "./AboutDialog";
+import { KeyRefusedBanner } from "./KeyRefusedBanner";
 import { Navigation } from "./Navigation";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
@@ -14,6 +15,7 @@ export function MainFrame() {
   return (
     <div className="zl-frame">
       <TitleBar onAbout={() => setAboutOpen(true)} />
+      <KeyRefusedBanner />
       <div className="zl-frame-body">
         <Navigation />
         <main className="zl-main">
