@@ -5,7 +5,10 @@ export type MenuEntry =
   | {
       kind?: "item";
       label: string;
+      /** The key that runs the entry too, as shown ("Ctrl+N"). */
       hint?: string;
+      /** The key is the web view's or the window manager's: shown, never dispatched here. */
+      passive?: boolean;
       icon?: ReactNode;
       danger?: boolean;
       onSelect(): void;

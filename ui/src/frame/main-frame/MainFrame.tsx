@@ -4,6 +4,7 @@ import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
 import { AboutDialog } from "./AboutDialog";
 import { KeyRefusedBanner } from "./KeyRefusedBanner";
+import { UndoNotice } from "../root/UndoNotice";
 import { Navigation } from "./Navigation";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
@@ -26,6 +27,7 @@ export function MainFrame() {
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      <UndoNotice />
       {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
     </div>
   );

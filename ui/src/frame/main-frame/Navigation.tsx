@@ -4,6 +4,7 @@ import { useRegistry } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
+import { useDismiss } from "../../components";
 
 export const NAV_PINNED_KEY = "zl_nav_pinned";
 const CLOSE_DELAY_MS = 200;
@@ -17,6 +18,12 @@ export function Navigation() {
   const entries = useRegistry((r) => r.nav);
   const query = useSearchStore((s) => s.query);
   const open = pinned || hovering;
+  const nav = useRef<HTMLElement>(null);
+  useDismiss(hovering && !pinned, nav, () => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+    setHovering(false);
+  });
 
   useEffect(
     () => () => {
@@ -52,6 +59,7 @@ export function Navigation() {
   return (
     <div className={`zl-nav-slot${pinned ? " zl-nav-slot-pinned" : ""}`}>
       <nav
+        ref={nav}
         className={`zl-nav${open ? " zl-nav-open" : ""}${open && !pinned ? " zl-nav-floating" : ""}`}
         aria-label="Navigation"
         onMouseEnter={enter}
