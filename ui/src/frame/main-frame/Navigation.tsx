@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
+import { useCover } from "../../components";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
@@ -17,6 +18,8 @@ export function Navigation() {
   const entries = useRegistry((r) => r.nav);
   const query = useSearchStore((s) => s.query);
   const open = pinned || hovering;
+  // Unpinned, the open navigation floats over the content area.
+  useCover(open && !pinned);
 
   useEffect(
     () => () => {
