@@ -21,9 +21,9 @@ export interface LinksState {
   updateLink(id: string, changes: Partial<Omit<SavedLink, "id">>): void;
 }
 
-/** Typed without a scheme, an address is taken as https; anything starting "http" stays as typed. */
+/** Typed without a scheme, an address is taken as https; anything starting "http" (any case) stays as typed. */
 export function withScheme(url: string): string {
-  return url.startsWith("http") ? url : `https://${url}`;
+  return /^http/i.test(url) ? url : `https://${url}`;
 }
 
 function readLinks(): SavedLink[] {
