@@ -28,14 +28,14 @@ export function afterTwoFrames(run: () => void): () => void {
   return () => cancelAnimationFrame(id);
 }
 
-export interface Created {
+export interface ChildWebview {
   label: string;
   move(area: Area): void;
   hide(): void;
   close(): void;
 }
 
-export type CreateOutcome = { ok: true; view: Created } | { ok: false; error: string };
+export type CreateOutcome = { ok: true; view: ChildWebview } | { ok: false; error: string };
 
 /**
  * Creates the child web view for `url`. The host may answer requests out of

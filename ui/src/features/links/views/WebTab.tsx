@@ -6,7 +6,7 @@ import {
   afterTwoFrames,
   createChildWebview,
   type Area,
-  type Created,
+  type ChildWebview,
   type WebTabPhase,
 } from "../child-webview";
 
@@ -23,12 +23,12 @@ function useChildWebview(url: string, tabId: string) {
     phase: hasBridge() ? "loading" : "fallback",
     error: "",
   });
-  const [view, setView] = useState<Created | null>(null);
+  const [view, setView] = useState<ChildWebview | null>(null);
 
   useEffect(() => {
     if (!hasBridge()) return;
     let ended = false;
-    let created: Created | null = null;
+    let created: ChildWebview | null = null;
     const cancelFrames = afterTwoFrames(() => {
       void createChildWebview(url, tabId).then((outcome) => {
         if (!outcome.ok) {
@@ -59,7 +59,7 @@ function useChildWebview(url: string, tabId: string) {
  * Keeps the web view over the content area while `shown`, following every
  * change of the area's size and of the window's, and out of the window otherwise.
  */
-function usePlacement(view: Created | null, layer: HTMLDivElement | null, shown: boolean) {
+function usePlacement(view: ChildWebview | null, layer: HTMLDivElement | null, shown: boolean) {
   useEffect(() => {
     if (!view || !layer) return;
     if (!shown) {
@@ -117,7 +117,7 @@ function AddressTab({ tabId, url, title, active }: Props) {
   }
 
   return (
-    <div ref={setLayer} className="zl-webtab" hidden={!active} data-webtab={tabId}>
+    <div ref={setLayer} className="zl-webtab" hidden={!active}>
       {active && phase === "loading" && (
         <div className="zl-webtab-note" role="status">
           <span className="zl-spinner" aria-hidden="true" />
