@@ -1,4 +1,5 @@
 import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useCover } from "./covers";
 
 export type MenuEntry =
   | { kind: "separator" }
@@ -30,6 +31,7 @@ export interface MenuProps {
 /** A popup list of actions, driven by arrow keys, Enter and Escape. */
 export function Menu({ entries, label, onClose, className, style, header, autoFocus }: MenuProps) {
   const list = useRef<HTMLDivElement>(null);
+  useCover(true);
 
   useEffect(() => {
     if (autoFocus) list.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { localSettings, type LocalSettings } from "../../platform/settings/local-settings";
-import { newId, nowIso } from "./ids";
+import { newId, nowIso } from "../../platform/ids";
 import { DEFAULT_MODEL_ID } from "./models";
 import type { Conversation, Message } from "./types";
 

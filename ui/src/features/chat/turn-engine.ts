@@ -1,6 +1,6 @@
 import { completions } from "./api";
 import type { ChatStore } from "./chat-store";
-import { newId, nowIso } from "./ids";
+import { newId, nowIso } from "../../platform/ids";
 import { modelSupportsTools } from "./models";
 import { readFailureMessage } from "./error-body";
 import { StreamReader } from "./stream-reader";

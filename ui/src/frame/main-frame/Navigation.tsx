@@ -1,10 +1,10 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
+import { useCover, useDismiss } from "../../components";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
-import { useDismiss } from "../../components";
 
 export const NAV_PINNED_KEY = "zl_nav_pinned";
 const CLOSE_DELAY_MS = 200;
@@ -24,6 +24,8 @@ export function Navigation() {
     closeTimer.current = null;
     setHovering(false);
   });
+  // Unpinned, the open navigation floats over the content area.
+  useCover(open && !pinned);
 
   useEffect(
     () => () => {

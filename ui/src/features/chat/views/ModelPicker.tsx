@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
+import { useCover } from "../../../components";
 import { CHAT_MODELS } from "../models";
 import { isRouted, loadRoutedModels, useRoutedModels } from "../routed-models";
 import { useChatServices } from "../services";
@@ -12,6 +13,8 @@ export function ModelPicker({ onClose }: { onClose(): void }) {
   const routing = useRoutedModels((s) => s.routing);
   // Routes change with the Gateway's settings, so each opening asks again.
   useEffect(() => void loadRoutedModels(), []);
+  // Opens upwards, over the tab content area.
+  useCover(true);
   return (
     <div className="zl-chat-popup zl-chat-model-popup" role="group" aria-label="Model">
       {CHAT_MODELS.map((m) => {
