@@ -4,6 +4,7 @@ import { MessageSquare } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab, useTabsStore } from "../../app/tabs-store";
 import { focusComposer } from "./composer-focus";
+import { bindSkillTabs } from "./skill-tabs";
 import { useChatStore } from "./use-chat-store";
 import { ChatPanel } from "./views/ChatPanel";
 import { ChatStatus } from "./views/ChatStatus";
@@ -15,6 +16,7 @@ export function register(): void {
     if (state.activeTabId === previous.activeTabId) return;
     if (state.tabs.find((t) => t.id === state.activeTabId)?.type === "chat") focusComposer();
   });
+  bindSkillTabs(useChatStore);
   registerFeature({
     nav: [{ label: "Chat", icon: MessageSquare, open: () => openTab("chat", "New Chat") }],
     menus: {
