@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Menu, SearchInput, useDismiss } from "../../components";
 import { useRegistry } from "../../app/registry";
 import { ProductMark } from "../brand";
@@ -26,7 +26,9 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
 
   // The menus are the keymap: a key a menu shows runs its entry.
   const latest = useRef(menus);
-  latest.current = menus;
+  useLayoutEffect(() => {
+    latest.current = menus;
+  });
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (!e.defaultPrevented) runShortcut(latest.current, e);

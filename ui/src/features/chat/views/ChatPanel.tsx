@@ -63,18 +63,26 @@ function MessageList() {
   const following = useRef(true);
   const [unseen, setUnseen] = useState(false);
 
-  const jumpToEnd = () => {
+  const scrollToEnd = () => {
     const node = list.current;
     if (!node) return;
     node.scrollTop = node.scrollHeight;
     following.current = true;
-    setUnseen(false);
   };
 
   useLayoutEffect(() => {
-    if (following.current || messages.at(-1)?.role === "user") jumpToEnd();
-    else setUnseen(true);
+    if (following.current || messages.at(-1)?.role === "user") scrollToEnd();
   }, [messages]);
+
+  useEffect(
+    () =>
+      store.subscribe((state, previous) => {
+        if (state.messages === previous.messages) return;
+        const sent = state.messages.at(-1)?.role === "user";
+        setUnseen(!following.current && !sent);
+      }),
+    [store],
+  );
 
   return (
     <div className="zl-chat-list-wrap">
@@ -100,7 +108,14 @@ function MessageList() {
         )}
       </div>
       {unseen && (
-        <button type="button" className="zl-chat-jump" onClick={jumpToEnd}>
+        <button
+          type="button"
+          className="zl-chat-jump"
+          onClick={() => {
+            scrollToEnd();
+            setUnseen(false);
+          }}
+        >
           Jump to latest
         </button>
       )}
