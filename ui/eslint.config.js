@@ -12,8 +12,14 @@ const features = readdirSync(join(import.meta.dirname, "src/features"), { withFi
 
 // The shell's shared part of app/: what the frame and the features both use.
 // The rest of app/ (App, features.ts) is the composition root.
-const APP_SHELL = ["registry.ts", "lifecycle.ts", "tabs-store.ts", "preferences-store.ts"];
-const APP_ROOT = "./src/app/!(registry|lifecycle|tabs-store|preferences-store).ts?(x)";
+const APP_SHELL = [
+  "registry.ts",
+  "lifecycle.ts",
+  "tabs-store.ts",
+  "preferences-store.ts",
+  "undo-notice.ts",
+];
+const APP_ROOT = "./src/app/!(registry|lifecycle|tabs-store|preferences-store|undo-notice).ts?(x)";
 
 // Layers, as paths from ui/: `target` may not import from `from`.
 const boundaries = [

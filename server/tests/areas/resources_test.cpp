@@ -2,6 +2,7 @@
 // update and delete of each resource, schema errors, tenant isolation, skill
 // versions and Markdown, the catalogues, and runs through a scripted model
 // provider over real HTTP.
+#include "store/store.hpp"
 #include "support/in_process.hpp"
 #include "support/scripted_provider.hpp"
 
@@ -464,15 +465,32 @@ TEST_F(GatewayResources, CataloguesListFilterAndInstallIntoTheLibrary) {
             << f.query;
     EXPECT_EQ(call(key_a, "GET", "/marketplace/mcp/unknown").status, 404);
 
+    // The install is recorded (who, when, which entry) and adds no tool: the
+    // interface creates the connector's tool itself.
+    auto tools_before = data(call(key_a, "GET", "/tools")).size();
     auto installed = call(key_a, "POST", "/marketplace/mcp/github/install",
                           R"({"name":"GitHub","credentials":{"api_key":"ghp_secret_value"}})");
     ASSERT_EQ(installed.status, 201) << installed.body;
     EXPECT_EQ(data(installed)["name"], "GitHub");
-    EXPECT_EQ(data(installed)["tool_type"], "mcp_stdio");
-    EXPECT_EQ(data(installed)["catalogue_slug"], "github");
-    // The Gateway keeps no copy of the credentials.
-    auto tools = call(key_a, "GET", "/tools");
-    EXPECT_EQ(tools.body.find("ghp_secret_value"), std::string::npos);
+    EXPECT_EQ(data(installed)["entry_slug"], "github");
+    EXPECT_TRUE(data(installed)["installed_by"].is_string());
+    EXPECT_TRUE(data(installed)["created_at"].is_string());
+    EXPECT_EQ(installed.body.find("ghp_secret_value"), std::string::npos);
+    EXPECT_EQ(data(call(key_a, "GET", "/tools")).size(), tools_before);
+    EXPECT_EQ(call(key_a, "POST", "/marketplace/mcp/unknown/install", "{}").status, 404);
+    auto installs = [] {
+        zenlark::store::Database db(zenlark::store::Store::database_path(dir->path()).string());
+        auto rows = db.prepare("SELECT entry_slug, name FROM marketplace_installs");
+        std::vector<std::string> found;
+        while (rows.step())
+            found.push_back(rows.text(0) + ":" + rows.text(1));
+        auto secrets = db.prepare("SELECT COUNT(*) FROM marketplace_installs "
+                                  "WHERE name LIKE '%ghp_%' OR entry_slug LIKE '%ghp_%'");
+        secrets.step();
+        EXPECT_EQ(secrets.integer(0), 0);
+        return found;
+    }();
+    EXPECT_EQ(installs, std::vector<std::string>{"github:GitHub"});
 
     auto skills = data(call(key_a, "GET", "/marketplace/skills"))["skills"];
     ASSERT_EQ(skills.size(), 10u);

@@ -3,6 +3,7 @@
 // query that touches it.
 #include "areas/assistants/table.hpp"
 #include "areas/automations/table.hpp"
+#include "areas/marketplace/table.hpp"
 #include "areas/skills/table.hpp"
 #include "areas/tenants/table.hpp"
 #include "areas/tools/table.hpp"
@@ -29,7 +30,8 @@ TEST(AreaTables, EveryDefinedColumnExistsWithItsStorageType) {
     };
     for (const auto* table :
          {&areas::tenants::table(), &areas::skills::skill_table(), &areas::skills::version_table(),
-          &areas::assistants::table(), &areas::automations::table(), &areas::tools::table()}) {
+          &areas::assistants::table(), &areas::automations::table(), &areas::tools::table(),
+          &areas::marketplace::install_table()}) {
         auto columns = store.read([&](store::Database& db) {
             std::map<std::string, std::string> found;
             auto info = db.prepare("SELECT name, type FROM pragma_table_info(?)");

@@ -133,3 +133,48 @@ TEST(Migrations, AStepThatFailsPartWayLeavesNothingBehind) {
     skills.step();
     EXPECT_EQ(skills.integer(0), 0);
 }
+
+TEST(Migrations, CatalogueInstallRowsThatDuplicateAToolGoAndBecomeInstallRecords) {
+    fixture::TempDir dir;
+    store::Database db(store::Store::database_path(dir.path()).string());
+    ASSERT_EQ(store::migrate(db, 5), 5);
+    db.exec("INSERT INTO tenants (id, slug, name, created_at, updated_at) VALUES "
+            "('ta', 'a', 'A', 'x', 'x'), ('tb', 'b', 'B', 'x', 'x')");
+    struct Row {
+        const char *id, *tenant, *name, *slug;
+    };
+    // Rows in insertion order; a null slug is a tool the interface created.
+    for (const auto& row : std::vector<Row>{
+             {"hand-gh", "ta", "GitHub", nullptr},
+             {"inst-gh", "ta", "GitHub", "github"},       // duplicates the hand-made one
+             {"inst-slack", "ta", "Slack", "slack"},      // alone: kept
+             {"inst-mem-1", "ta", "Memory", "memory"},    // the older of two: kept
+             {"inst-mem-2", "ta", "Memory", "memory"},    // duplicates the older one
+             {"inst-gh-b", "tb", "GitHub", "github"},     // another tenant's: kept
+             {"hand-files", "ta", "Filesystem", nullptr}, // hand-made rows are never touched
+             {"hand-files-2", "ta", "Filesystem", nullptr}}) {
+        auto insert = db.prepare("INSERT INTO tools (id, tenant_id, name, tool_type, "
+                                 "catalogue_slug, created_at, updated_at) "
+                                 "VALUES (?, ?, ?, 'mcp_stdio', ?, 'c', 'u')");
+        insert.bind(1, row.id).bind(2, row.tenant).bind(3, row.name);
+        insert.bind(4, row.slug ? std::optional<std::string>(row.slug) : std::nullopt).run();
+    }
+    store::migrate(db);
+
+    auto column = [&](const std::string& sql) {
+        std::vector<std::string> found;
+        auto rows = db.prepare(sql);
+        while (rows.step())
+            found.push_back(rows.text(0));
+        return found;
+    };
+    EXPECT_EQ(column("SELECT id FROM tools ORDER BY rowid"),
+              (std::vector<std::string>{"hand-gh", "inst-slack", "inst-mem-1", "inst-gh-b",
+                                        "hand-files", "hand-files-2"}));
+    EXPECT_EQ(
+        column("SELECT id || ' ' || tenant_id || ' ' || entry_slug || ' ' || name "
+               "FROM marketplace_installs ORDER BY id"),
+        (std::vector<std::string>{"inst-gh ta github GitHub", "inst-gh-b tb github GitHub",
+                                  "inst-mem-1 ta memory Memory", "inst-mem-2 ta memory Memory",
+                                  "inst-slack ta slack Slack"}));
+}

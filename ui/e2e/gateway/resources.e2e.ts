@@ -13,7 +13,7 @@ async function loadApi() {
     ...(await import("../../src/features/automations/api")),
     ...(await import("../../src/features/tools/api")),
     ...(await import("../../src/features/workspace/api")),
-    ...(await import("../../src/features/marketplace/api")),
+    ...(await import("../../src/features/vuzuze/api")),
   };
 }
 type Api = Awaited<ReturnType<typeof loadApi>>;

@@ -1,18 +1,9 @@
 // Child web views and remote frames in the real window: they can be shown, but
 // nothing they load may call the host.
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  symlinkSync,
-  writeFileSync,
-} from "node:fs";
 import { createServer, type Server } from "node:http";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHostWindow, type HostWindow } from "../harness/host-window";
-import { makeTempDir } from "../harness/processes";
+import { recordingDesktopOpener, type DesktopOpener } from "../harness/desktop-opener";
 import { invoke } from "./bridge-calls";
 
 interface Report {
@@ -24,21 +15,27 @@ interface Report {
 let host: HostWindow;
 let server: Server;
 let origin: string;
-let openedLog: string;
+let opener: DesktopOpener;
 const reports: Report[] = [];
 
 // A remote page that tries the injected bridge and a hand-made request, each with
 // a write whose effect the test can look for afterwards.
 const remotePage = `<!doctype html><title>remote</title><script>
   const from = new URLSearchParams(location.search).get("from");
+  const report = (bridge, raw) => fetch("/report", { method: "POST", body: JSON.stringify({ from, bridge, raw }) });
   const attempt = (promise) => promise.then((r) => "answered " + (r?.status ?? ""), (e) => "failed " + e);
-  Promise.all([
-    window.__ZENLARK_BRIDGE__
-      ? attempt(window.__ZENLARK_BRIDGE__.invoke("plugin:store|set", { key: "pwned-bridge-" + from, value: "1" }))
-      : Promise.resolve("no bridge"),
-    attempt(fetch("zenlark://ipc/plugin%3Astore%7Cset", { method: "POST", mode: "no-cors",
-      headers: { "Content-Type": "text/plain" }, body: JSON.stringify({ key: "pwned-raw-" + from, value: "1" }) })),
-  ]).then(([bridge, raw]) => fetch("/report", { method: "POST", body: JSON.stringify({ from, bridge, raw }) }));
+  if (from === "navigate") {
+    location.href = "zenlark://app/index.html";
+    setTimeout(() => report("stayed", ""), 1500);
+  } else {
+    Promise.all([
+      window.__ZENLARK_BRIDGE__
+        ? attempt(window.__ZENLARK_BRIDGE__.invoke("plugin:store|set", { key: "pwned-bridge-" + from, value: "1" }))
+        : Promise.resolve("no bridge"),
+      attempt(fetch("zenlark://ipc/plugin%3Astore%7Cset", { method: "POST", mode: "no-cors",
+        headers: { "Content-Type": "text/plain" }, body: JSON.stringify({ key: "pwned-raw-" + from, value: "1" }) })),
+    ]).then(([bridge, raw]) => report(bridge, raw));
+  }
 </script>`;
 
 beforeAll(async () => {
@@ -58,31 +55,8 @@ beforeAll(async () => {
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const address = server.address();
   origin = `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}`;
-  // The desktop's handler for web addresses is a script that records what it was given.
-  const xdg = makeTempDir("host-xdg");
-  openedLog = join(xdg, "opened.txt");
-  mkdirSync(join(xdg, "data/applications"), { recursive: true });
-  mkdirSync(join(xdg, "data/glib-2.0"), { recursive: true });
-  mkdirSync(join(xdg, "config"), { recursive: true });
-  symlinkSync("/usr/share/glib-2.0/schemas", join(xdg, "data/glib-2.0/schemas"));
-  const recorder = join(xdg, "record-open.sh");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
-  chmodSync(recorder, 0o755);
-  writeFileSync(
-    join(xdg, "data/applications/record-open.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Record\nExec=${recorder} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`,
-  );
-  writeFileSync(
-    join(xdg, "config/mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=record-open.desktop\nx-scheme-handler/http=record-open.desktop\n",
-  );
-  host = await startHostWindow({
-    env: {
-      XDG_DATA_DIRS: join(xdg, "data"),
-      XDG_DATA_HOME: join(xdg, "data"),
-      XDG_CONFIG_HOME: join(xdg, "config"),
-    },
-  });
+  opener = recordingDesktopOpener();
+  host = await startHostWindow({ env: opener.env });
 });
 
 afterAll(async () => {
@@ -180,12 +154,30 @@ describe("child web views", () => {
     );
     const child = await waitForReport("child");
     const iframe = await waitForReport("iframe");
-    expect(child.bridge).toMatch(/^failed/);
+    // A remote page gets no bridge object at all; the endpoint's origin check refuses it anyway.
+    expect(child.bridge).toBe("no bridge");
     expect(child.raw).not.toMatch(/answered 200/);
     expect(iframe.bridge).toBe("no bridge");
     const stored = await invoke<Record<string, string>>(host, "plugin:store|load");
     expect(Object.keys(stored.value ?? {}).filter((key) => key.startsWith("pwned"))).toEqual([]);
     await invoke(host, "plugin:webview|webview_close", { label: "wv-abc123" });
+  });
+
+  it("keeps a remote page from turning its view into the embedded document", async () => {
+    const created = await invoke(host, "plugin:webview|create_webview", {
+      windowLabel: "main",
+      options: {
+        label: "wv-nav001",
+        url: `${origin}/?from=navigate`,
+        x: 0,
+        y: 0,
+        width: 300,
+        height: 200,
+      },
+    });
+    expect(created.ok).toBe(true);
+    expect((await waitForReport("navigate")).bridge).toBe("stayed");
+    await invoke(host, "plugin:webview|webview_close", { label: "wv-nav001" });
   });
 });
 
@@ -204,11 +196,9 @@ describe("links", () => {
     );
     // The _blank link went to the system handler; the in-page link navigated normally.
     expect(href).toBe("zenlark://app/index.html#section");
-    const deadline = Date.now() + 10_000;
-    while (!existsSync(openedLog) && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    expect(readFileSync(openedLog, "utf8")).toBe("https://example.com/docs\n");
+    await expect
+      .poll(() => opener.opened(), { timeout: 10_000 })
+      .toEqual(["https://example.com/docs"]);
     const labels = await invoke<{ label: string }[]>(host, "plugin:webview|get_all_webviews");
     expect(labels.value?.map((v) => v.label)).toEqual(["main"]);
   });

@@ -7,6 +7,7 @@ import { Splash } from "../frame/root/Splash";
 import { scheduleUpdateChecks } from "../frame/root/update-check";
 import { handleZoomKey } from "../frame/root/zoom-keys";
 import { useSessionStore } from "../frame/session-store";
+import { refreshSession } from "../frame/session-check";
 import { SignInView } from "../frame/signin/SignInView";
 import { StorageNotices } from "../frame/root/StorageNotices";
 
@@ -49,7 +50,11 @@ export function App() {
   }, []);
 
   useEffect(() => {
-    if (isAuthenticated && !wasSignedIn.current) runSignedInDuties();
+    if (isAuthenticated && !wasSignedIn.current) {
+      runSignedInDuties();
+      // A stored key signs in before anyone asked whose it is.
+      if (!useSessionStore.getState().user) void refreshSession();
+    }
     wasSignedIn.current = isAuthenticated;
   }, [isAuthenticated]);
 

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest"
 import { approvals } from "../features/approvals";
 import { executions } from "../features/automations";
 import { entities } from "../features/entities";
-import { marketplace } from "../features/marketplace";
+import { marketplace } from "../features/vuzuze";
 import { memory } from "../features/memory";
 import { skills } from "../features/skills";
 import { setGatewayConnection } from "../platform/gateway/client";

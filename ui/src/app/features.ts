@@ -20,7 +20,7 @@ const FEATURES: (() => Promise<{ register(): void }>)[] = [
   () => import("../features/memory"),
   () => import("../features/skills"),
   () => import("../features/packs"),
-  () => import("../features/marketplace"),
+  () => import("../features/vuzuze"),
   () => import("../features/guide"),
   () => import("../features/admin"),
 ];

@@ -203,10 +203,14 @@ test("status bar: signed-in state, the model's display name and the message coun
   expect(status.textContent).toContain("Zenlark v0.1.0");
 });
 
-test("window buttons without the bridge only warn", async () => {
+test("in a browser tab there are no window buttons and no Exit", async () => {
   render(<MainFrame />);
-  await userEvent.click(screen.getByRole("button", { name: "Minimize" }));
-  await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith("[window] minimize: no window"));
+  for (const name of ["Minimize", "Maximize", "Close"])
+    expect(screen.queryByRole("button", { name })).toBeNull();
+  await userEvent.click(screen.getByRole("menuitem", { name: "File" }));
+  const file = screen.getByRole("menu", { name: "File" });
+  expect(within(file).queryByRole("menuitem", { name: /Exit/ })).toBeNull();
+  expect(within(file).getByRole("menuitem", { name: /Sign Out/ })).toBeTruthy();
 });
 
 test("the Home view's start cards open closable tabs", async () => {

@@ -1,11 +1,15 @@
 import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useCover } from "./covers";
 
 export type MenuEntry =
   | { kind: "separator" }
   | {
       kind?: "item";
       label: string;
+      /** The key that runs the entry too, as shown ("Ctrl+N"). */
       hint?: string;
+      /** The key is the web view's or the window manager's: shown, never dispatched here. */
+      passive?: boolean;
       icon?: ReactNode;
       danger?: boolean;
       onSelect(): void;
@@ -27,6 +31,7 @@ export interface MenuProps {
 /** A popup list of actions, driven by arrow keys, Enter and Escape. */
 export function Menu({ entries, label, onClose, className, style, header, autoFocus }: MenuProps) {
   const list = useRef<HTMLDivElement>(null);
+  useCover(true);
 
   useEffect(() => {
     if (autoFocus) list.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();

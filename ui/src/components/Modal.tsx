@@ -1,6 +1,7 @@
 import { X } from "lucide-react";
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useCover } from "./covers";
 
 export interface ModalProps {
   open: boolean;
@@ -19,6 +20,7 @@ export function Modal({ open, onClose, title, size = "md", footer, children }: M
   const titleId = useId();
   const dialog = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
+  useCover(open);
   useEffect(() => {
     closeRef.current = onClose;
   });

@@ -1,11 +1,14 @@
 export { Badge, type BadgeVariant } from "./Badge";
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
 export { Card, type CardProps } from "./Card";
+export { useCover, useCovers } from "./covers";
 export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { Input, type InputProps } from "./Input";
 export { Menu, type MenuEntry, type MenuProps } from "./Menu";
 export { Modal, type ModalProps } from "./Modal";
+export { matchesShortcut } from "./shortcut";
 export { SearchInput, type SearchInputProps } from "./SearchInput";
 export { Select, type SelectOption, type SelectProps } from "./Select";
 export { SyncMark, type SyncMarkProps } from "./SyncMark";
+export { useDismiss } from "./use-dismiss";
 export { Toggle, type ToggleProps } from "./Toggle";

@@ -22,6 +22,8 @@ export interface SessionState {
   gatewayUrl: string;
   isAuthenticated: boolean;
   user: User | null;
+  /** The Gateway answered that it no longer accepts the stored key. */
+  keyRefused: boolean;
   /** Resolves once the key is in protected storage. */
   setApiKey(key: string, baseUrl?: string | null): Promise<void>;
   setUser(user: User | null): void;
@@ -33,12 +35,18 @@ export const useSessionStore = create<SessionState>()((set) => ({
   gatewayUrl: defaultGatewayUrl(),
   isAuthenticated: false,
   user: null,
+  keyRefused: false,
 
   setApiKey(key, baseUrl) {
     // The plain copy goes at once, whatever the protected write does.
     localSettings.removeItem(API_KEY_KEY);
     if (baseUrl) localSettings.setItem(GATEWAY_URL_KEY, baseUrl);
-    set({ apiKey: key, gatewayUrl: baseUrl || defaultGatewayUrl(), isAuthenticated: true });
+    set({
+      apiKey: key,
+      gatewayUrl: baseUrl || defaultGatewayUrl(),
+      isAuthenticated: true,
+      keyRefused: false,
+    });
     // An empty key reads as signed out at the next start either way;
     // deleting it keeps the secret service free of empty entries.
     return key ? secretStore.set(API_KEY_KEY, key) : secretStore.delete(API_KEY_KEY);
@@ -50,7 +58,7 @@ export const useSessionStore = create<SessionState>()((set) => ({
 
   logout() {
     localSettings.removeItem(API_KEY_KEY);
-    set({ user: null, apiKey: null, isAuthenticated: false });
+    set({ user: null, apiKey: null, isAuthenticated: false, keyRefused: false });
     return secretStore.delete(API_KEY_KEY);
   },
 }));

@@ -8,6 +8,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_exit.hpp"
 #include "platform/gtk/gtk_main_thread.hpp"
+#include "platform/gtk/gtk_open.hpp"
 #include "platform/gtk/gtk_webviews.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -22,13 +23,7 @@ class GtkAppControl final : public AppControl {
     void exit(int code) override { m_exit.begin(code, AfterExit::Quit); }
     void restart() override { m_exit.begin(0, AfterExit::Restart); }
     Result<> open_external(const std::string& address) override {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-            GlibPtr<GError, g_error_free> const owned(error);
-            std::string message = owned ? owned->message : "no handler for this address";
-            return Error{"cannot open " + address + ": " + message};
-        }
-        return success();
+        return open_with_desktop(address);
     }
 
   private:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/gtk_open.hpp"
 
 namespace zenlark {
 
@@ -28,10 +29,60 @@ static GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpo
     return nullptr; // target="_blank" links go to the system browser instead
 }
 
-WebKitWebView* GtkWebviews::make_view(const std::string& label, bool automated) {
+static Result<> web_address(const std::string& url) {
+    GlibPtr<GUri, g_uri_unref> const parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!parsed)
+        return Error{"not a valid address: " + url};
+    std::string const scheme = g_uri_get_scheme(parsed.get());
+    if (scheme != "http" && scheme != "https")
+        return Error{"a web view can only show http and https pages, not " + url};
+    return success();
+}
+
+static std::string requested_uri(WebKitNavigationAction* action) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    return uri ? uri : "";
+}
+
+// A remote page's target="_blank" links and window.open land here: a second
+// in-app window would be a page the document cannot place or close, so the
+// address goes to the desktop's browser, and only when it is a web address.
+static GtkWidget* open_new_window_outside(WebKitWebView*, WebKitNavigationAction* action,
+                                          gpointer) {
+    std::string const uri = requested_uri(action);
+    if (web_address(uri))
+        (void)open_with_desktop(uri); // nothing to tell the page either way
+    return nullptr;
+}
+
+// Our scheme serves the document and the bridge endpoint; a remote page must
+// not turn its own view (labelled like one of ours) into our document.
+static gboolean keep_child_off_our_scheme(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    GlibPtr<char, g_free> const scheme(g_uri_parse_scheme(requested_uri(action).c_str()));
+    if (!scheme || std::string_view(scheme.get()) != "zenlark")
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+WebKitWebView* GtkWebviews::new_view(WebKitUserContentManager* scripts, bool automated) {
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager",
+                     scripts, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view),
+                                                !m_context.options.dev_url.empty());
+    return view;
+}
+
+WebKitWebView* GtkWebviews::make_document_view(bool automated) {
     auto const scripts =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    json const init = {{"label", label},
+    json const init = {{"label", "main"},
                        {"defaults", {{"gatewayUrl", m_context.options.gateway_url}}}};
     std::string source = "const __zenlarkInit = " + init.dump() + ";\n";
     source += m_context.bridge_script;
@@ -42,18 +93,26 @@ WebKitWebView* GtkWebviews::make_view(const std::string& label, bool automated) 
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(scripts.get(), user_script.get());
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context, "user-content-manager", scripts.get(),
-        "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, !m_context.options.dev_url.empty());
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    WebKitWebView* view = new_view(scripts.get(), automated);
+    webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view), TRUE);
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);
     return view;
 }
 
+// Child views show remote pages: none of our scripts (so no bridge object, no
+// Gateway address, no link script); the bridge endpoint's origin check would
+// refuse such a page anyway and stays the real gate.
+WebKitWebView* GtkWebviews::make_child_view() {
+    auto const scripts =
+        GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    WebKitWebView* view = new_view(scripts.get(), false);
+    g_signal_connect(view, "create", G_CALLBACK(open_new_window_outside), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(keep_child_off_our_scheme), nullptr);
+    return view;
+}
+
 WebKitWebView* GtkWebviews::create_main() {
-    WebKitWebView* view = make_view("main", m_context.options.automation);
+    WebKitWebView* view = make_document_view(m_context.options.automation);
     m_views.push_back(View{"main", view, {}, {}});
     webkit_web_view_load_uri(view, m_context.start_url.c_str());
     return view;
@@ -77,24 +136,14 @@ std::string GtkWebviews::label_of(WebKitWebView* view) const {
     return {};
 }
 
-static Result<> valid_child_url(const std::string& url) {
-    GlibPtr<GUri, g_uri_unref> const parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
-    if (!parsed)
-        return Error{"not a valid address: " + url};
-    std::string const scheme = g_uri_get_scheme(parsed.get());
-    if (scheme != "http" && scheme != "https")
-        return Error{"a web view can only show http and https pages, not " + url};
-    return success();
-}
-
 Result<> GtkWebviews::create(const WebviewSpec& spec) {
     if (spec.label.empty() || spec.label == "main")
         return Error{"invalid web view label \"" + spec.label + "\""};
     if (find(spec.label))
         return Error{"a web view labelled \"" + spec.label + "\" already exists"};
-    if (auto url = valid_child_url(spec.url); !url)
+    if (auto url = web_address(spec.url); !url)
         return url;
-    WebKitWebView* view = make_view(spec.label, false);
+    WebKitWebView* view = make_child_view();
     gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(spec.size.width),
                                 static_cast<int>(spec.size.height));
     gtk_fixed_put(m_layer, GTK_WIDGET(view), static_cast<int>(spec.position.x),

@@ -45,7 +45,9 @@ class GtkWebviews final : public WebviewControl {
         Extent size;
     };
 
-    WebKitWebView* make_view(const std::string& label, bool automated);
+    WebKitWebView* new_view(WebKitUserContentManager* scripts, bool automated);
+    WebKitWebView* make_document_view(bool automated);
+    WebKitWebView* make_child_view();
     View* find(const std::string& label);
     const View* find(const std::string& label) const;
     std::string label_of(WebKitWebView* view) const;

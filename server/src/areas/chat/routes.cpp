@@ -1,4 +1,5 @@
 #include "api/router.hpp"
+#include "chat/models.hpp"
 #include "chat/relay.hpp"
 
 namespace zenlark::areas {
@@ -15,6 +16,12 @@ void register_chat(api::Router& router) {
            boost::asio::any_io_executor blocking) {
             return chat::relay(request, sink, {ctx.store, ctx.settings, std::move(blocking)});
         });
+    router.add("GET", "/v1/models", Access::Tenant, [](const http::Request&, Context& ctx) {
+        http::Response response;
+        response.body = chat::model_list(ctx.settings).dump();
+        response.content_type = "application/json";
+        return response;
+    });
 }
 
 } // namespace zenlark::areas

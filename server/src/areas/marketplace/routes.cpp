@@ -1,11 +1,10 @@
 #include "api/body.hpp"
 #include "api/router.hpp"
 #include "areas/marketplace/catalogue.hpp"
+#include "areas/marketplace/table.hpp"
 #include "areas/skills/table.hpp"
-#include "areas/tools/table.hpp"
 
 #include <algorithm>
-#include <sstream>
 
 namespace zenlark::areas {
 
@@ -83,9 +82,11 @@ http::Response get_server(const http::Request& request, Context&) {
                  : http::text_error(404, "No catalogue server named " + request.param("slug"));
 }
 
-// Adds the catalogue server to the tenant's tools. The credentials are
-// checked for shape but not kept: connection secrets stay in the desktop
-// app's protected storage, and the Gateway starts no servers itself.
+// Records that the tenant installed the entry. The interface creates the
+// connector's tool itself (POST /tools) with the command the user confirmed,
+// so the install adds no tool: a second row would be a connector without
+// configuration. The credentials are checked for shape and never kept:
+// connection secrets stay in the desktop app's protected storage.
 http::Response install_server(const http::Request& request, Context& ctx) {
     const auto* entry = find_server(request.param("slug"));
     if (!entry)
@@ -105,21 +106,13 @@ http::Response install_server(const http::Request& request, Context& ctx) {
     if (auto* failure = std::get_if<http::Response>(&checked))
         return *failure;
 
-    std::istringstream words(entry->command);
-    std::string program, word;
-    words >> program;
-    auto args = json::array();
-    while (words >> word)
-        args.push_back(word);
     auto name = body.contains("name") ? body["name"].get<std::string>() : entry->name;
     auto record = ctx.store.write([&](store::Database& db) {
-        auto id = store::insert_record(
-            db, tools::table(), ctx.tenant_id(),
-            {{"name", name},
-             {"tool_type", entry->transport == "stdio" ? "mcp_stdio" : "mcp_sse"},
-             {"config", json{{"command", program}, {"args", args}}.dump()},
-             {"catalogue_slug", entry->slug}});
-        return *store::find_record(db, tools::table(), ctx.tenant_id(), id);
+        auto id = store::insert_record(db, install_table(), ctx.tenant_id(),
+                                       {{"entry_slug", entry->slug},
+                                        {"name", name},
+                                        {"installed_by", ctx.principal->user_id}});
+        return *store::find_record(db, install_table(), ctx.tenant_id(), id);
     });
     return http::json_data(record, 201);
 }

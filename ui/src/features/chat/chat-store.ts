@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { localSettings, type LocalSettings } from "../../platform/settings/local-settings";
-import { newId, nowIso } from "./ids";
+import { newId, nowIso } from "../../platform/ids";
 import { DEFAULT_MODEL_ID } from "./models";
 import type { Conversation, Message } from "./types";
 
@@ -35,11 +35,20 @@ export interface ChatState {
   setActiveEntity(entityId: string | null): void;
   setActiveProject(projectId: string | null): void;
   clearMessages(): void;
+  /** Puts back what `clearMessages` took, unless the chat has moved on since. */
+  restoreCleared(cleared: ClearedChat): void;
   saveCurrentConversation(): void;
   loadConversation(id: string): void;
   deleteConversation(id: string): void;
+  /** Puts a deleted conversation back where it was. */
+  restoreConversation(entry: Conversation, index: number, wasActive: boolean): void;
   newConversation(): void;
 }
+
+export type ClearedChat = Pick<
+  ChatState,
+  "messages" | "documentContext" | "activeConversationId" | "activeSkillId"
+>;
 
 export function conversationTitle(messages: readonly Message[]): string {
   const first = messages.find((m) => m.role === "user");
@@ -166,6 +175,14 @@ export function createChatStore(settings: LocalSettings = localSettings) {
 
       clearMessages: clear,
 
+      restoreCleared(cleared) {
+        if (get().messages.length > 0 || get().isStreaming) return;
+        storeMessages(cleared.messages);
+        if (cleared.activeConversationId)
+          attempt(() => settings.setItem(KEY_ACTIVE_CONV, cleared.activeConversationId!));
+        set(cleared);
+      },
+
       saveCurrentConversation() {
         const { messages, savedConversations, activeConversationId, activeSkillId } = get();
         if (messages.length === 0) return;
@@ -220,6 +237,18 @@ export function createChatStore(settings: LocalSettings = localSettings) {
         if (get().activeConversationId === id) {
           remove(KEY_ACTIVE_CONV);
           set({ activeConversationId: null });
+        }
+      },
+
+      restoreConversation(entry, index, wasActive) {
+        const current = get().savedConversations;
+        if (current.some((c) => c.id === entry.id)) return;
+        const list = [...current.slice(0, index), entry, ...current.slice(index)];
+        set({ savedConversations: list });
+        storeConversations(list);
+        if (wasActive && get().activeConversationId === null) {
+          attempt(() => settings.setItem(KEY_ACTIVE_CONV, entry.id));
+          set({ activeConversationId: entry.id });
         }
       },
 

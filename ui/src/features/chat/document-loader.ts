@@ -1,5 +1,5 @@
 import type { ChatStore } from "./chat-store";
-import { newId, nowIso } from "./ids";
+import { newId, nowIso } from "../../platform/ids";
 
 export const DOCUMENT_LIMIT = 50_000;
 export const DOCUMENT_ACCEPT =

@@ -2,13 +2,21 @@
 // status bar.
 import { MessageSquare } from "lucide-react";
 import { registerFeature } from "../../app/registry";
-import { openTab } from "../../app/tabs-store";
+import { openTab, useTabsStore } from "../../app/tabs-store";
+import { focusComposer } from "./composer-focus";
+import { bindSkillTabs } from "./skill-tabs";
 import { useChatStore } from "./use-chat-store";
 import { ChatPanel } from "./views/ChatPanel";
 import { ChatStatus } from "./views/ChatStatus";
 import { RecentConversations } from "./views/RecentConversations";
 
 export function register(): void {
+  // A chat tab coming to the front is an invitation to type.
+  useTabsStore.subscribe((state, previous) => {
+    if (state.activeTabId === previous.activeTabId) return;
+    if (state.tabs.find((t) => t.id === state.activeTabId)?.type === "chat") focusComposer();
+  });
+  bindSkillTabs(useChatStore);
   registerFeature({
     nav: [{ label: "Chat", icon: MessageSquare, open: () => openTab("chat", "New Chat") }],
     menus: {
@@ -19,6 +27,7 @@ export function register(): void {
           onSelect: () => useChatStore.getState().newConversation(),
         },
       ],
+      view: [{ label: "Focus Message Box", hint: "Ctrl+L", onSelect: focusComposer }],
     },
     panel: ChatPanel,
     homeSections: [RecentConversations],

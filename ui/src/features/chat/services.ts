@@ -1,5 +1,6 @@
 import { createContext, useContext } from "react";
 import { gatewayConnection } from "../../platform/gateway/client";
+import { trackedFetch } from "../../platform/gateway/reachability";
 import {
   context as contextApi,
   entities as entitiesApi,
@@ -36,7 +37,7 @@ function contextPreview(
 
 export const turnEngine = createTurnEngine({
   store: useChatStore,
-  fetch: (input, init) => fetch(input, init),
+  fetch: trackedFetch,
   connection: () => {
     const { baseUrl, apiKey } = gatewayConnection();
     return { gatewayUrl: baseUrl, apiKey: apiKey ?? "" };

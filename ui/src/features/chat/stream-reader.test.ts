@@ -7,7 +7,10 @@ const event = (text: string) =>
 
 function read(pieces: (string | Uint8Array)[]): string[] {
   const out: string[] = [];
-  const reader = new StreamReader((t) => out.push(t));
+  const reader = new StreamReader(
+    (t) => out.push(t),
+    (failure) => out.push(`error: ${failure}`),
+  );
   for (const p of pieces) reader.push(typeof p === "string" ? enc.encode(p) : p);
   reader.finish();
   return out;
@@ -47,6 +50,16 @@ describe("StreamReader", () => {
         'data: {"choices":[{"delta":{"content":""}}]}\ndata: {"choices":[{"delta":{}}]}\ndata: null\ndata: {"choices":[]}\n',
       ],
       [],
+    ],
+    [
+      "an error event after text is handed on as a failure",
+      [event("sit amet,") + 'data: {"error":{"message":"ended early","type":"upstream_error"}}\n'],
+      ["sit amet,", "error: ended early"],
+    ],
+    [
+      "an error given as text, or with no message; a null error is none",
+      ['data: {"error":"quota"}\ndata: {"error":{}}\ndata: {"error":null}\n'],
+      ["error: quota", "error: The stream ended with an error."],
     ],
     ["an unterminated last line is dropped", [event("a") + event("b").trimEnd()], ["a"]],
   ])("%s", (_name, pieces, expected) => {

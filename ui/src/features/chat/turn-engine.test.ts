@@ -188,6 +188,63 @@ describe("failures", () => {
     expect(contents()).toEqual(expected);
   });
 
+  it.each<[string, Reply, Partial<Message>]>([
+    [
+      "a text refusal keeps its words",
+      (res) => {
+        res.writeHead(502, { "Content-Type": "text/plain" });
+        res.end("The provider for model x answered 500: overloaded");
+      },
+      { content: "Error 502", failure: "The provider for model x answered 500: overloaded" },
+    ],
+    [
+      "a JSON refusal gives its message",
+      json({ error: { message: "retry in 20s" } }, 429),
+      { content: "Error 429", failure: "retry in 20s" },
+    ],
+    [
+      "a huge refusal is cut to a readable size",
+      json("x".repeat(100_000), 500),
+      { content: "Error 500", failure: "x".repeat(4096) + "…" },
+    ],
+    ["a refusal with no body", json("", 503), { content: "Error 503", failure: undefined }],
+    [
+      "a stream the Gateway ends with an error keeps the text and is marked incomplete",
+      sse([
+        sseEvent("Lorem ipsum dolor sit amet,"),
+        'data: {"error":{"message":"The model provider ended the stream early","type":"upstream_error"}}\n\n',
+      ]),
+      {
+        content: "Lorem ipsum dolor sit amet,",
+        failure: "The model provider ended the stream early",
+        incomplete: true,
+      },
+    ],
+  ])("the Gateway's explanation: %s", async (_n, reply, expected) => {
+    const { store, engine } = await setup([reply]);
+    await engine.send("q");
+    const last = store.getState().messages.at(-1)!;
+    expect({
+      content: last.content,
+      failure: last.failure,
+      incomplete: last.incomplete,
+    }).toEqual({ incomplete: undefined, ...expected });
+  });
+
+  it("Retry sends the last user message again as a new turn", async () => {
+    const { server, engine, contents } = await setup([
+      json("overloaded", 500),
+      sse([sseEvent("Whole answer.")]),
+    ]);
+    await engine.send("What is new?");
+    await engine.retry();
+    expect(contents()).toEqual(["What is new?", "Error 500", "What is new?", "Whole answer."]);
+    expect((server.requests[1].body.messages as unknown[]).at(-1)).toEqual({
+      role: "user",
+      content: "What is new?",
+    });
+  });
+
   it("a refused connection shows the fixed sentence and logs the error", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const store = createChatStore(memorySettings());

@@ -1,7 +1,8 @@
 import { completions } from "./api";
 import type { ChatStore } from "./chat-store";
-import { newId, nowIso } from "./ids";
+import { newId, nowIso } from "../../platform/ids";
 import { modelSupportsTools } from "./models";
+import { readFailureMessage } from "./error-body";
 import { StreamReader } from "./stream-reader";
 import type { Message, ToolCall } from "./types";
 import { errorText } from "../../platform/error-text";
@@ -54,6 +55,8 @@ export interface TurnEngine {
   send(text: string): Promise<void>;
   /** Ends the running turn after the request or tool call in flight; keeps what arrived. */
   stop(): void;
+  /** Sends the last user message again as a new turn. */
+  retry(): Promise<void>;
 }
 
 export function toRequestHistory(messages: readonly Message[]): RequestMessage[] {
@@ -199,10 +202,11 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
         });
 
         if (!response.ok) {
-          void response.body?.cancel().catch(() => {});
+          const failure = await readFailureMessage(response);
           state().updateMessage(replyId, {
             content: `Error ${response.status}`,
             isStreaming: false,
+            ...(failure ? { failure } : {}),
           });
           placeholder = null;
           return;
@@ -210,10 +214,16 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
 
         if (!offerTools && response.body) {
           let reply = "";
-          const reader = new StreamReader((piece) => {
-            reply += piece;
-            state().updateMessage(replyId, { content: reply, isStreaming: true });
-          });
+          let failure: string | null = null;
+          const reader = new StreamReader(
+            (piece) => {
+              reply += piece;
+              state().updateMessage(replyId, { content: reply, isStreaming: true });
+            },
+            (message) => {
+              failure ??= message;
+            },
+          );
           const bodyReader = response.body.getReader();
           for (;;) {
             const { done, value } = await bodyReader.read();
@@ -221,7 +231,11 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
             reader.push(value);
           }
           reader.finish();
-          state().updateMessage(replyId, { content: reply || NO_RESPONSE, isStreaming: false });
+          state().updateMessage(replyId, {
+            content: reply || NO_RESPONSE,
+            isStreaming: false,
+            ...(failure !== null ? { failure, incomplete: true } : {}),
+          });
           placeholder = null;
           return;
         }
@@ -286,21 +300,27 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
     }
   }
 
+  async function send(raw: string): Promise<void> {
+    const text = raw.trim();
+    if (!text || state().isStreaming) return;
+    const current = new AbortController();
+    controller = current;
+    try {
+      await runTurn(text, current.signal);
+    } finally {
+      if (controller === current) controller = null;
+      state().setStreaming(false);
+    }
+  }
+
   return {
-    async send(raw) {
-      const text = raw.trim();
-      if (!text || state().isStreaming) return;
-      const current = new AbortController();
-      controller = current;
-      try {
-        await runTurn(text, current.signal);
-      } finally {
-        if (controller === current) controller = null;
-        state().setStreaming(false);
-      }
-    },
+    send,
     stop() {
       controller?.abort();
+    },
+    retry() {
+      const last = state().messages.findLast((m) => m.role === "user");
+      return last ? send(last.content) : Promise.resolve();
     },
   };
 }

@@ -23,6 +23,10 @@ export interface Message {
   toolResults?: ToolResult[];
   /** Set when the user stopped the reply before it finished. */
   stopped?: boolean;
+  /** The Gateway's explanation when the reply failed or stopped short. */
+  failure?: string;
+  /** Set when the provider ended the reply before it was complete. */
+  incomplete?: boolean;
 }
 
 export interface Conversation {

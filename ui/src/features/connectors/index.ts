@@ -11,7 +11,14 @@ import { ConnectorNavList } from "./views/ConnectorNavList";
 import { ConnectorsView } from "./views/ConnectorsView";
 import "./views/connectors.css";
 
+export { writeConnection } from "./connection-store";
 export { mcpManager } from "./mcp-manager";
+export {
+  ConnectorDialog,
+  type CatalogueEntry,
+  type CatalogueEnvVar,
+  type ConnectorSaveValues,
+} from "./views/ConnectorDialog";
 
 export function register(): void {
   followToolIds();

@@ -1,17 +1,22 @@
-// Skills: the view is still to come; the store keeps the records.
+// Skills: the library's reusable system prompts, listed, edited and used in a chat.
 import { Sparkles } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
+import { SkillsView } from "./views/SkillsView";
+import "./views/skills.css";
 
 const open = () => openTab("skill", "Skills");
 
 export { skills } from "./api";
+export { SKILLS_FILE_NAME, skillFromMarkdown, skillsToMarkdown } from "./markdown";
 export { skillSlug, type NewSkill, type Skill } from "./records";
+export { matchesNameOrCategory } from "./search";
 export { createSkillStore, publishSkill, useSkills } from "./store";
 
 export function register(): void {
   registerFeature({
     nav: [{ label: "Skills", icon: Sparkles, open }],
+    views: { skill: SkillsView },
     menus: { view: [{ label: "Skills", onSelect: open }] },
     homeCards: [
       {

@@ -3,6 +3,8 @@ import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
 import { AboutDialog } from "./AboutDialog";
+import { KeyRefusedBanner } from "./KeyRefusedBanner";
+import { UndoNotice } from "../root/UndoNotice";
 import { Navigation } from "./Navigation";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
@@ -14,6 +16,7 @@ export function MainFrame() {
   return (
     <div className="zl-frame">
       <TitleBar onAbout={() => setAboutOpen(true)} />
+      <KeyRefusedBanner />
       <div className="zl-frame-body">
         <Navigation />
         <main className="zl-main">
@@ -24,6 +27,7 @@ export function MainFrame() {
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      <UndoNotice />
       {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
     </div>
   );

@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
+import { useCover, useDismiss } from "../../components";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
@@ -17,6 +18,14 @@ export function Navigation() {
   const entries = useRegistry((r) => r.nav);
   const query = useSearchStore((s) => s.query);
   const open = pinned || hovering;
+  const nav = useRef<HTMLElement>(null);
+  useDismiss(hovering && !pinned, nav, () => {
+    if (closeTimer.current) clearTimeout(closeTimer.current);
+    closeTimer.current = null;
+    setHovering(false);
+  });
+  // Unpinned, the open navigation floats over the content area.
+  useCover(open && !pinned);
 
   useEffect(
     () => () => {
@@ -52,6 +61,7 @@ export function Navigation() {
   return (
     <div className={`zl-nav-slot${pinned ? " zl-nav-slot-pinned" : ""}`}>
       <nav
+        ref={nav}
         className={`zl-nav${open ? " zl-nav-open" : ""}${open && !pinned ? " zl-nav-floating" : ""}`}
         aria-label="Navigation"
         onMouseEnter={enter}

@@ -2,6 +2,21 @@ import { createElement } from "react";
 import { useRegistry } from "../../app/registry";
 import { APP_VERSION } from "../defaults";
 import { useSessionStore } from "../session-store";
+import { refreshSession } from "../session-check";
+import { useReachability } from "../../platform/gateway/reachability";
+
+function UnreachableItem() {
+  const unreachable = useReachability((r) => r.unreachable);
+  if (!unreachable) return null;
+  return (
+    <span className="zl-status-item zl-status-unreachable" role="status">
+      Gateway unreachable
+      <button type="button" className="zl-status-retry" onClick={() => void refreshSession()}>
+        Retry
+      </button>
+    </span>
+  );
+}
 
 export function StatusBar() {
   const signedIn = useSessionStore((s) => s.isAuthenticated);
@@ -15,6 +30,7 @@ export function StatusBar() {
         />
         {signedIn ? "Connected" : "Disconnected"}
       </span>
+      <UnreachableItem />
       {items.map((item, i) => createElement(item, { key: i }))}
       <span className="zl-status-version">Zenlark v{APP_VERSION}</span>
     </footer>

@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from "react";
-import { Menu, SearchInput } from "../../components";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { Menu, SearchInput, useDismiss } from "../../components";
 import { useRegistry } from "../../app/registry";
 import { ProductMark } from "../brand";
 import { usePreferencesStore } from "../../app/preferences-store";
 import { useSearchStore } from "../search-store";
-import { buildMenus } from "./menus";
+import { buildMenus, runShortcut } from "./menus";
+import { ShortcutsDialog } from "./ShortcutsDialog";
 import { UserMenu } from "./UserMenu";
 import { DragRegion, WindowButtons } from "./WindowControls";
 
@@ -15,17 +16,28 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
   const [openMenu, setOpenMenu] = useState<string | null>(null);
   const [keyboardOpened, setKeyboardOpened] = useState(false);
   const left = useRef<HTMLDivElement>(null);
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const contributed = useRegistry((r) => r.menus);
-  const menus = buildMenus(theme, onAbout, contributed);
+  const menus = buildMenus(
+    theme,
+    { openAbout: onAbout, openShortcuts: () => setShortcutsOpen(true) },
+    contributed,
+  );
 
+  // The menus are the keymap: a key a menu shows runs its entry.
+  const latest = useRef(menus);
+  useLayoutEffect(() => {
+    latest.current = menus;
+  });
   useEffect(() => {
-    if (!openMenu) return;
-    const onPress = (e: MouseEvent) => {
-      if (!left.current?.contains(e.target as Node)) setOpenMenu(null);
+    const onKey = (e: KeyboardEvent) => {
+      if (!e.defaultPrevented) runShortcut(latest.current, e);
     };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [openMenu]);
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  useDismiss(openMenu !== null, left, () => setOpenMenu(null));
 
   const focusTitle = (index: number) => {
     const titles = left.current?.querySelectorAll<HTMLElement>(".zl-menubar-title");
@@ -99,6 +111,7 @@ export function TitleBar({ onAbout }: { onAbout(): void }) {
         <UserMenu />
         <WindowButtons />
       </div>
+      <ShortcutsDialog open={shortcutsOpen} menus={menus} onClose={() => setShortcutsOpen(false)} />
     </header>
   );
 }

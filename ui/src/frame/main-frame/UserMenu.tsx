@@ -1,6 +1,6 @@
 import { LogOut, Moon, Settings, Sun } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
-import { Menu } from "../../components";
+import { useRef, useState } from "react";
+import { Menu, useDismiss } from "../../components";
 import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
 import { openTab } from "../../app/tabs-store";
@@ -16,14 +16,7 @@ export function UserMenu() {
   const name = user?.name || "User";
   const email = user?.email || "";
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (e: MouseEvent) => {
-      if (!root.current?.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
+  useDismiss(open, root, () => setOpen(false));
 
   return (
     <div className="zl-user" ref={root}>

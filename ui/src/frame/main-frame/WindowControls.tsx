@@ -1,4 +1,5 @@
 import { Minus, Square, X } from "lucide-react";
+import { hasBridge } from "../../platform/bridge/bridge";
 import {
   closeWindow,
   minimizeWindow,
@@ -41,6 +42,8 @@ const WINDOW_BUTTONS = [
 ];
 
 export function WindowButtons() {
+  // In a browser tab the browser owns the window.
+  if (!hasBridge()) return null;
   return (
     <div className="zl-window-buttons">
       {WINDOW_BUTTONS.map(({ label, className, icon, act }) => (

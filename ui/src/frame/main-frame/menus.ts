@@ -1,13 +1,14 @@
 // The menu bar's entries and what each does. Features' entries go to fixed
 // places: File's top, the end of View, and Help's top.
 import type { MenuSlot } from "../../app/registry";
-import type { MenuEntry } from "../../components";
+import { matchesShortcut, type MenuEntry } from "../../components";
 import { DOCUMENTATION_URL } from "../defaults";
 import { openExternal } from "../open-external";
 import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
 import { openTab } from "../../app/tabs-store";
 import { closeWindow } from "./window-actions";
+import { hasBridge } from "../../platform/bridge/bridge";
 
 export interface MenuDefinition {
   title: string;
@@ -22,9 +23,14 @@ function edit(command: string): void {
   document.execCommand(command);
 }
 
+export interface FrameDialogs {
+  openAbout(): void;
+  openShortcuts(): void;
+}
+
 export function buildMenus(
   theme: string,
-  openAbout: () => void,
+  dialogs: FrameDialogs,
   contributed: Record<MenuSlot, MenuEntry[]>,
 ): MenuDefinition[] {
   const prefs = usePreferencesStore.getState();
@@ -38,25 +44,29 @@ export function buildMenus(
         { label: "Settings", onSelect: () => openTab("settings", "Settings") },
         SEPARATOR,
         { label: "Sign Out", onSelect: () => void useSessionStore.getState().logout() },
-        { label: "Exit", hint: "Alt+F4", onSelect: () => void closeWindow() },
+        ...(hasBridge()
+          ? [{ label: "Exit", hint: "Alt+F4", passive: true, onSelect: () => void closeWindow() }]
+          : []),
       ],
     },
     {
       title: "Edit",
       entries: [
-        { label: "Cut", hint: "Ctrl+X", onSelect: () => edit("cut") },
-        { label: "Copy", hint: "Ctrl+C", onSelect: () => edit("copy") },
-        { label: "Paste", hint: "Ctrl+V", onSelect: () => edit("paste") },
+        { label: "Cut", passive: true, hint: "Ctrl+X", onSelect: () => edit("cut") },
+        { label: "Copy", passive: true, hint: "Ctrl+C", onSelect: () => edit("copy") },
+        { label: "Paste", passive: true, hint: "Ctrl+V", onSelect: () => edit("paste") },
         SEPARATOR,
-        { label: "Select All", hint: "Ctrl+A", onSelect: () => edit("selectAll") },
+        { label: "Select All", passive: true, hint: "Ctrl+A", onSelect: () => edit("selectAll") },
       ],
     },
     {
       title: "View",
       entries: [
-        { label: "Zoom In", hint: "Ctrl+=", onSelect: prefs.zoomIn },
-        { label: "Zoom Out", hint: "Ctrl+-", onSelect: prefs.zoomOut },
-        { label: "Reset Zoom", hint: "Ctrl+0", onSelect: prefs.resetZoom },
+        // The zoom keys work on every view, the sign-in too, so the root view
+        // handles them.
+        { label: "Zoom In", hint: "Ctrl+=", passive: true, onSelect: prefs.zoomIn },
+        { label: "Zoom Out", hint: "Ctrl+-", passive: true, onSelect: prefs.zoomOut },
+        { label: "Reset Zoom", hint: "Ctrl+0", passive: true, onSelect: prefs.resetZoom },
         SEPARATOR,
         theme === "dark"
           ? { label: "Light Mode", onSelect: () => prefs.setTheme("light") }
@@ -69,9 +79,24 @@ export function buildMenus(
       entries: [
         ...contributed.help,
         { label: "Documentation", onSelect: () => void openExternal(DOCUMENTATION_URL) },
+        { label: "Keyboard Shortcuts", onSelect: dialogs.openShortcuts },
         SEPARATOR,
-        { label: "About Zenlark", onSelect: openAbout },
+        { label: "About Zenlark", onSelect: dialogs.openAbout },
       ],
     },
   ];
+}
+
+/** Runs the entry whose shortcut was pressed; true when one did. */
+export function runShortcut(menus: MenuDefinition[], e: KeyboardEvent): boolean {
+  for (const menu of menus) {
+    for (const entry of menu.entries) {
+      if (entry.kind === "separator" || !entry.hint || entry.passive) continue;
+      if (!matchesShortcut(entry.hint, e)) continue;
+      e.preventDefault();
+      entry.onSelect();
+      return true;
+    }
+  }
+  return false;
 }

@@ -16,6 +16,7 @@ import {
 
 type Phase = "idle" | "starting" | "waiting" | "error" | "success";
 
+export const KEY_REFUSED = "The Gateway did not accept this key.";
 const KEY_PLACEHOLDER = "zl_live_xxxxxxxxxxxxxxxxxxxxxxxx";
 
 function errorMessage(error: unknown): string {
@@ -104,9 +105,14 @@ export function SignInView() {
     const base = baseUrl();
     setPhase("starting");
     setError("");
-    const user = await checkSession(base, key);
+    const check = await checkSession(base, key);
+    if (check.kind === "refused") {
+      setPhase("idle");
+      setError(KEY_REFUSED);
+      return;
+    }
     setPhase("success");
-    setUser(user);
+    setUser(check.user);
     void setApiKey(key, base);
   };
 

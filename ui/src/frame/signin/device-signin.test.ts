@@ -93,16 +93,22 @@ test.each([
   [
     "a 2xx reply names the user",
     replyWith(200, '{"data":{"user":{"id":"7","email":"e@x","name":"Eve"}}}'),
-    { id: "7", email: "e@x", name: "Eve", image: null },
+    { kind: "user", user: { id: "7", email: "e@x", name: "Eve", image: null } },
   ],
-  ["a rejected key still signs in as the placeholder", replyWith(401, "no"), PLACEHOLDER_USER],
+  ["a 401 is a refusal", replyWith(401, "no"), { kind: "refused" }],
+  ["a 403 is a refusal", replyWith(403, "revoked"), { kind: "refused" }],
   [
-    "an unreachable gateway too",
+    "another status gives the placeholder",
+    replyWith(502, "down"),
+    { kind: "user", user: PLACEHOLDER_USER },
+  ],
+  [
+    "an unreachable gateway gives the placeholder",
     (async () => {
       throw new TypeError("fetch failed");
     }) as typeof fetch,
-    PLACEHOLDER_USER,
+    { kind: "user", user: PLACEHOLDER_USER },
   ],
-])("session check: %s", async (_name, fetchFn, user) => {
-  expect(await checkSession("http://gw", "k", fetchFn)).toEqual(user);
+])("session check: %s", async (_name, fetchFn, outcome) => {
+  expect(await checkSession("http://gw", "k", fetchFn)).toEqual(outcome);
 });

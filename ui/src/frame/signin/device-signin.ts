@@ -82,20 +82,27 @@ export async function pollDeviceSignIn(
   return { kind: "pending" };
 }
 
-/** The user the key belongs to; the placeholder user when the Gateway won't say. */
+/**
+ * What the Gateway says of a key: whose it is, that it refuses it (401 or
+ * 403, a definitive answer), or nothing usable (unreachable, another status,
+ * an unreadable reply), in which case the placeholder user stands in.
+ */
+export type SessionCheck = { kind: "user"; user: User } | { kind: "refused" };
+
 export async function checkSession(
   baseUrl: string,
   apiKey: string,
   fetchFn: Fetch = fetch,
-): Promise<User> {
+): Promise<SessionCheck> {
   try {
     const response = await fetchFn(`${baseUrl}/auth/session`, {
       headers: { Authorization: `Bearer ${apiKey}` },
     });
-    if (!response.ok) return PLACEHOLDER_USER;
+    if (response.status === 401 || response.status === 403) return { kind: "refused" };
+    if (!response.ok) return { kind: "user", user: PLACEHOLDER_USER };
     const data = ((await response.json()) as { data?: { user?: unknown } } | null)?.data;
-    return toUser(data?.user) ?? PLACEHOLDER_USER;
+    return { kind: "user", user: toUser(data?.user) ?? PLACEHOLDER_USER };
   } catch {
-    return PLACEHOLDER_USER;
+    return { kind: "user", user: PLACEHOLDER_USER };
   }
 }

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test, vi } from "vitest";
 import { PLACEHOLDER_USER, useSessionStore } from "../session-store";
 import { json, startTestServer, type TestServer } from "../../platform/testing/http-server";
-import { SignInView } from "./SignInView";
+import { KEY_REFUSED, SignInView } from "./SignInView";
 
 let server: TestServer;
 let pollReply: (res: Parameters<Parameters<TestServer["handle"]>[0]>[1]) => void;
@@ -36,6 +36,7 @@ beforeEach(() => {
     if (req.url === "/auth/session") {
       if (req.headers.authorization === "Bearer good-key")
         return json(res, 200, { data: { user: { id: "9", email: "g@x", name: "Grace" } } });
+      if (req.headers.authorization === "Bearer flaky-key") return json(res, 500, {});
       res.writeHead(401);
       return res.end("unknown key");
     }
@@ -127,20 +128,26 @@ test("device start failures: a status, and an unreachable gateway", async () => 
   expect(useSessionStore.getState().isAuthenticated).toBe(false);
 });
 
-test.each([
+test.each<[string, string, object | null]>([
   [
     "a key the gateway knows signs in as its user",
     "good-key",
     { id: "9", email: "g@x", name: "Grace", image: null },
   ],
-  ["a rejected key still signs in, as User", "  bad-key ", PLACEHOLDER_USER],
+  ["a key the gateway refuses keeps the sign-in view", "  bad-key ", null],
+  ["a gateway that answers something else lets the key in, as User", "flaky-key", PLACEHOLDER_USER],
 ])("API-key sign-in: %s", async (_name, typed, user) => {
   render(<SignInView />);
   await userEvent.click(screen.getByRole("button", { name: /different gateway/ }));
   const submit = screen.getByRole("button", { name: "Sign in with API key" }) as HTMLButtonElement;
   expect(submit.disabled).toBe(true);
   await userEvent.type(screen.getByLabelText("API key (optional)"), `${typed}{Enter}`);
-  await waitFor(() => expect(useSessionStore.getState().isAuthenticated).toBe(true));
-  expect(useSessionStore.getState()).toMatchObject({ apiKey: typed.trim(), user });
   expect(server.requests.at(-1)?.headers.authorization).toBe(`Bearer ${typed.trim()}`);
+  if (user) {
+    await waitFor(() => expect(useSessionStore.getState().isAuthenticated).toBe(true));
+    expect(useSessionStore.getState()).toMatchObject({ apiKey: typed.trim(), user });
+  } else {
+    expect((await screen.findByRole("alert")).textContent).toBe(KEY_REFUSED);
+    expect(useSessionStore.getState()).toMatchObject({ apiKey: null, isAuthenticated: false });
+  }
 });

@@ -1,5 +1,6 @@
 // The one HTTP client for the Gateway. Base URL and key are read at every
 // request, so a change applies to the next one.
+import { trackedFetch } from "./reachability";
 
 const MESSAGE_BODY_LIMIT = 200;
 
@@ -68,7 +69,7 @@ function url(path: string): string {
 }
 
 async function send(method: string, path: string, init: RequestInit = {}): Promise<Response> {
-  const response = await fetch(url(path), {
+  const response = await trackedFetch(url(path), {
     method,
     ...init,
     headers: { ...headers(), ...(init.headers as Record<string, string> | undefined) },

@@ -1,11 +1,25 @@
 import { ChevronUp } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useStore } from "zustand";
-import { Badge, Button } from "../../../components";
+import { Badge, Button, useDismiss } from "../../../components";
 import { ContextPicker, contextLabel, useContextLists } from "./ContextPicker";
 import { ModelPicker } from "./ModelPicker";
 import { modelLabel } from "../models";
 import { useChatServices } from "../services";
+import type { ChatStore } from "../chat-store";
+import { offerUndo } from "../../../app/undo-notice";
+
+function clearWithUndo(store: ChatStore): void {
+  const { messages, documentContext, activeConversationId, activeSkillId, clearMessages } =
+    store.getState();
+  clearMessages();
+  if (messages.length === 0) return;
+  offerUndo("Chat cleared", () =>
+    store
+      .getState()
+      .restoreCleared({ messages, documentContext, activeConversationId, activeSkillId }),
+  );
+}
 
 export function ChatHeader({
   onPreview,
@@ -24,13 +38,17 @@ export function ChatHeader({
   const { entities, projects } = useContextLists();
   const [contextOpen, setContextOpen] = useState(false);
   const [modelOpen, setModelOpen] = useState(false);
-  const { setDocumentContext, newConversation, clearMessages } = store.getState();
+  const contextAnchor = useRef<HTMLDivElement>(null);
+  const modelAnchor = useRef<HTMLDivElement>(null);
+  useDismiss(contextOpen, contextAnchor, () => setContextOpen(false));
+  useDismiss(modelOpen, modelAnchor, () => setModelOpen(false));
+  const { setDocumentContext, newConversation } = store.getState();
 
   return (
     <div className="zl-chat-header">
       {activeSkillId && <Badge variant="accent">Skill</Badge>}
       {hasDocument && <Badge variant="info">Doc loaded</Badge>}
-      <div className="zl-chat-anchor">
+      <div className="zl-chat-anchor" ref={contextAnchor}>
         <button
           type="button"
           className="zl-chat-chip"
@@ -54,7 +72,7 @@ export function ChatHeader({
           />
         )}
       </div>
-      <div className="zl-chat-anchor">
+      <div className="zl-chat-anchor" ref={modelAnchor}>
         <button
           type="button"
           className="zl-chat-chip"
@@ -76,7 +94,7 @@ export function ChatHeader({
       <Button variant="ghost" size="sm" onClick={newConversation}>
         New Chat
       </Button>
-      <Button variant="ghost" size="sm" onClick={clearMessages}>
+      <Button variant="ghost" size="sm" onClick={() => clearWithUndo(store)}>
         Clear
       </Button>
       <span className="zl-chat-count">{count} msg</span>

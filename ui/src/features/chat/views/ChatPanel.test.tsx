@@ -15,7 +15,7 @@ function setup(overrides: Partial<ChatServices> = {}, seed: (store: ChatStore) =
   seed(store);
   const services: ChatServices = {
     store,
-    engine: { send: vi.fn(async () => {}), stop: vi.fn() },
+    engine: { send: vi.fn(async () => {}), stop: vi.fn(), retry: vi.fn(async () => {}) },
     listEntities: vi.fn(async () => []),
     listProjects: vi.fn(async () => []),
     contextPreview: vi.fn(async () => ({
@@ -339,5 +339,29 @@ describe("messages", () => {
     expect(writeText).toHaveBeenCalledWith("# Title");
     expect(await screen.findByRole("button", { name: "Copied!" })).toBeTruthy();
     expect(screen.getByText("stopped")).toBeTruthy();
+  });
+
+  it("tells why a reply failed or was cut off, and Retry asks again", async () => {
+    const { services, user } = setup({}, (s) => {
+      s.getState().addMessage(
+        message({ role: "assistant", content: "Error 502", failure: "The provider answered 500" }),
+      );
+      s.getState().addMessage(
+        message({
+          role: "assistant",
+          content: "Lorem ipsum dolor sit amet,",
+          failure: "The model provider ended the stream early",
+          incomplete: true,
+        }),
+      );
+    });
+    expect(screen.getByText("The provider answered 500")).toBeTruthy();
+    expect(
+      screen.getByText("The answer was cut off: The model provider ended the stream early"),
+    ).toBeTruthy();
+    const retries = screen.getAllByRole("button", { name: "Retry" });
+    expect(retries).toHaveLength(2);
+    await user.click(retries[1]);
+    expect(services.engine.retry).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type DragEvent } from "react";
 import type { ChatStore } from "../chat-store";
 import { ChatHeader } from "./ChatHeader";
 import { Composer } from "./Composer";
@@ -43,24 +43,81 @@ function useMessagesPerFrame(store: ChatStore): Message[] {
   return messages;
 }
 
+// Within this distance of the end the list counts as at the end, so a
+// reply keeps being followed despite rounding and a last partial line.
+const END_SLACK_PX = 40;
+
+function atEnd(node: HTMLElement): boolean {
+  return node.scrollHeight - node.scrollTop - node.clientHeight <= END_SLACK_PX;
+}
+
+/**
+ * Follows a growing reply only while the list is at its end: scrolling up
+ * stops following, and "Jump to latest" shows while new text arrives out of
+ * view. A message the user sends always brings the end into view.
+ */
 function MessageList() {
   const { store } = useChatServices();
   const messages = useMessagesPerFrame(store);
   const list = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  const following = useRef(true);
+  const [unseen, setUnseen] = useState(false);
+
+  const scrollToEnd = () => {
     const node = list.current;
-    node?.scrollTo?.({ top: node.scrollHeight, behavior: "smooth" });
+    if (!node) return;
+    node.scrollTop = node.scrollHeight;
+    following.current = true;
+  };
+
+  useLayoutEffect(() => {
+    if (following.current || messages.at(-1)?.role === "user") scrollToEnd();
   }, [messages]);
+
+  useEffect(
+    () =>
+      store.subscribe((state, previous) => {
+        if (state.messages === previous.messages) return;
+        const sent = state.messages.at(-1)?.role === "user";
+        setUnseen(!following.current && !sent);
+      }),
+    [store],
+  );
+
   return (
-    <div ref={list} className="zl-chat-list" role="log" aria-label="Conversation" tabIndex={0}>
-      {messages.length === 0 ? (
-        <p className="zl-chat-empty">Start a conversation or drag a document here...</p>
-      ) : (
-        messages.map((m) => (
-          <div key={m.id} className="zl-chat-enter">
-            <MessageItem message={m} />
-          </div>
-        ))
+    <div className="zl-chat-list-wrap">
+      <div
+        ref={list}
+        className="zl-chat-list"
+        role="log"
+        aria-label="Conversation"
+        tabIndex={0}
+        onScroll={(e) => {
+          following.current = atEnd(e.currentTarget);
+          if (following.current) setUnseen(false);
+        }}
+      >
+        {messages.length === 0 ? (
+          <p className="zl-chat-empty">Start a conversation or drag a document here...</p>
+        ) : (
+          messages.map((m) => (
+            <div key={m.id} className="zl-chat-enter">
+              <MessageItem message={m} />
+            </div>
+          ))
+        )}
+      </div>
+      {unseen && (
+        <button
+          type="button"
+          className="zl-chat-jump"
+          onClick={() => {
+            scrollToEnd();
+            setUnseen(false);
+          }}
+        >
+          Jump to latest
+        </button>
       )}
     </div>
   );

@@ -1,6 +1,7 @@
 import { ArrowUp, Paperclip, Square } from "lucide-react";
-import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { onComposerFocusRequest } from "../composer-focus";
 import { DOCUMENT_ACCEPT } from "../document-loader";
 import { useChatServices } from "../services";
 
@@ -19,6 +20,15 @@ export function Composer({ onAttach }: { onAttach(file: File): void }) {
     node.style.height = "auto";
     node.style.height = `${Math.min(node.scrollHeight, MAX_HEIGHT)}px`;
   }, [text]);
+
+  // The box is disabled during a turn, which drops its focus; when the turn
+  // ends it takes it back, so the next keystrokes land somewhere.
+  const wasStreaming = useRef(streaming);
+  useEffect(() => {
+    if (wasStreaming.current && !streaming) area.current?.focus();
+    wasStreaming.current = streaming;
+  }, [streaming]);
+  useEffect(() => onComposerFocusRequest(() => area.current?.focus()), []);
 
   const canSend = text.trim() !== "" && !streaming;
   const send = () => {

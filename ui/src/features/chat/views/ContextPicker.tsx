@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
+import { useCover } from "../../../components";
 import { useChatServices, type EntityOption, type ProjectOption } from "../services";
 
 export function contextLabel(
@@ -73,6 +74,8 @@ export function ContextPicker({
   const activeEntityId = useStore(store, (s) => s.activeEntityId);
   const activeProjectId = useStore(store, (s) => s.activeProjectId);
   const { setActiveEntity, setActiveProject } = store.getState();
+  // Opens upwards, over the tab content area.
+  useCover(true);
 
   return (
     <div className="zl-chat-popup zl-chat-context-popup" role="group" aria-label="Chat context">

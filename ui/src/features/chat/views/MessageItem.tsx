@@ -3,6 +3,7 @@ import { memo, useEffect, useState } from "react";
 import { relativeTime } from "../../../components/relative-time";
 import { MarkdownView } from "./MarkdownView";
 import { ToolCallCard } from "./ToolCallCard";
+import { useChatServices } from "../services";
 import type { Message } from "../types";
 
 const ASSISTANT_LETTER = "Zenlark".charAt(0).toUpperCase();
@@ -75,6 +76,27 @@ function ToolCallsItem({ message }: { message: Message }) {
   );
 }
 
+const CUT_OFF = "The answer was cut off: ";
+
+/** Why a reply failed or stopped short, in the Gateway's words, with a way to ask again. */
+function FailureNote({ message }: { message: Message }) {
+  const { engine, store } = useChatServices();
+  const busy = store((s) => s.isStreaming);
+  return (
+    <div className="zl-chat-failure" role="alert">
+      <span>{message.incomplete ? CUT_OFF + message.failure : message.failure}</span>
+      <button
+        type="button"
+        className="zl-chat-retry"
+        disabled={busy}
+        onClick={() => void engine.retry()}
+      >
+        Retry
+      </button>
+    </div>
+  );
+}
+
 function BubbleItem({ message }: { message: Message }) {
   const isUser = message.role === "user";
   const waiting = message.isStreaming === true && message.content === "";
@@ -100,10 +122,13 @@ function BubbleItem({ message }: { message: Message }) {
           <MarkdownView source={message.content} />
         )}
         {message.stopped && <span className="zl-chat-stopped">stopped</span>}
-        <time className="zl-chat-time" dateTime={message.createdAt}>
-          {relativeTime(message.createdAt)}
-        </time>
-        {!isUser && message.content && <CopyButton text={message.content} />}
+        {message.failure && <FailureNote message={message} />}
+        <div className="zl-chat-meta">
+          <time className="zl-chat-time" dateTime={message.createdAt}>
+            {relativeTime(message.createdAt)}
+          </time>
+          {!isUser && message.content && <CopyButton text={message.content} />}
+        </div>
       </div>
     </div>
   );

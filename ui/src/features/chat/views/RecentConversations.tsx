@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { relativeTime } from "../../../components/relative-time";
 import { recentConversations } from "../recent";
 import { useChatServices } from "../services";
+import { offerUndo } from "../../../app/undo-notice";
 import "./recent.css";
 
 /** The Home view's list of the latest saved conversations; nothing when there are none. */
@@ -10,7 +11,18 @@ export function RecentConversations() {
   const { store } = useChatServices();
   const saved = useStore(store, (s) => s.savedConversations);
   if (saved.length === 0) return null;
-  const { loadConversation, deleteConversation } = store.getState();
+  const { loadConversation } = store.getState();
+  const remove = (id: string) => {
+    const state = store.getState();
+    const index = state.savedConversations.findIndex((c) => c.id === id);
+    if (index < 0) return;
+    const entry = state.savedConversations[index];
+    const wasActive = state.activeConversationId === id;
+    state.deleteConversation(id);
+    offerUndo("Conversation deleted", () =>
+      store.getState().restoreConversation(entry, index, wasActive),
+    );
+  };
   return (
     <section className="zl-home-recent" aria-labelledby="zl-home-recent-title">
       <h2 id="zl-home-recent-title">Recent Conversations</h2>
@@ -31,7 +43,7 @@ export function RecentConversations() {
               className="zl-home-recent-delete"
               title="Delete conversation"
               aria-label={`Delete conversation ${c.title}`}
-              onClick={() => deleteConversation(c.id)}
+              onClick={() => remove(c.id)}
             >
               <Trash2 size={14} aria-hidden="true" />
             </button>

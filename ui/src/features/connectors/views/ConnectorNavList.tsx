@@ -27,17 +27,17 @@ export function ConnectorNavList({ filter }: { filter: string }) {
   const shown = tools.filter((t) => t.name.toLowerCase().includes(needle));
 
   return (
-    <div className="zl-conn-nav">
+    <div className="zl-navlist zl-conn-nav">
       {shown.length === 0 && !filter && (
-        <p className="zl-conn-nav-empty">No connectors configured</p>
+        <p className="zl-navlist-empty zl-conn-nav-empty">No connectors configured</p>
       )}
       {shown.map((tool) => {
         const status = tool.connected ? mcpManager.getServerStatus(tool.id) : null;
         return (
-          <div key={tool.id} className="zl-conn-nav-row">
+          <div key={tool.id} className="zl-navlist-row zl-conn-nav-row">
             <button
               type="button"
-              className="zl-conn-nav-open"
+              className="zl-navlist-open zl-conn-nav-open"
               onClick={() =>
                 addTab({
                   type: "tools",
@@ -48,7 +48,7 @@ export function ConnectorNavList({ filter }: { filter: string }) {
               }
             >
               <LetterTile letter={tool.letter} color={tool.color} size="sm" />
-              <span className="zl-conn-nav-name">{tool.name}</span>
+              <span className="zl-navlist-name zl-conn-nav-name">{tool.name}</span>
               {status && (
                 <span
                   className={`zl-conn-dot ${DOT_CLASS[status]}`}
@@ -60,7 +60,7 @@ export function ConnectorNavList({ filter }: { filter: string }) {
             <SyncMark sync={sync[tool.id]} onRetry={() => retry(tool.id)} />
             <button
               type="button"
-              className="zl-conn-nav-remove"
+              className="zl-navlist-remove zl-conn-nav-remove"
               title="Remove"
               aria-label={`Remove ${tool.name}`}
               onClick={() => void removeConnector(tool.id)}
@@ -70,7 +70,11 @@ export function ConnectorNavList({ filter }: { filter: string }) {
           </div>
         );
       })}
-      <button type="button" className="zl-conn-nav-add" onClick={() => setAdding(true)}>
+      <button
+        type="button"
+        className="zl-navlist-add zl-conn-nav-add"
+        onClick={() => setAdding(true)}
+      >
         <Plus size={12} aria-hidden="true" /> Add connector
       </button>
       <AddConnectorDialog open={adding} onClose={() => setAdding(false)} variant="list" />

@@ -11,6 +11,9 @@ import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
 import { removeConnector } from "../remove-connector";
 import { errorText } from "../../../platform/error-text";
+import { hasBridge } from "../../../platform/bridge/bridge";
+
+export const NEEDS_DESKTOP = "Local tools need the Zenlark desktop app";
 
 type TestOutcome = { ok: boolean; text: string };
 
@@ -144,9 +147,17 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
     };
   }, [tool.id]);
 
+  // Local servers are child processes of the desktop host; a browser tab
+  // cannot start them, whatever the Gateway's record says.
+  const needsDesktop = !hasBridge() && (record?.type ?? "mcp_stdio") === "mcp_stdio";
+
   // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
     if (!record?.serverUrl) return;
+    if (needsDesktop) {
+      setOutcome({ ok: false, text: NEEDS_DESKTOP });
+      return;
+    }
     setTesting(true);
     try {
       const result = await mcpManager.testConnection({
@@ -175,9 +186,13 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
       <LetterTile letter={tool.letter} color={tool.color} size="lg" />
       <h2 className="zl-conn-title">{tool.name}</h2>
       <SyncMark sync={sync} onRetry={onRetry} />
-      <Badge variant={tool.connected ? "success" : "default"}>
-        {tool.connected ? "Connected" : "Disconnected"}
-      </Badge>
+      {needsDesktop ? (
+        <Badge variant="default">{NEEDS_DESKTOP}</Badge>
+      ) : (
+        <Badge variant={tool.connected ? "success" : "default"}>
+          {tool.connected ? "Connected" : "Disconnected"}
+        </Badge>
+      )}
       <p className="zl-conn-type">Type: {kindLabel(tool.toolType)}</p>
       {record && (
         <div className="zl-conn-details">

@@ -8,7 +8,7 @@ import { readConnection, writeConnection } from "../connection-store";
 import { mcpManager, type TestConnectionResult } from "../mcp-manager";
 import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
 import { ConnectorNavList } from "./ConnectorNavList";
-import { ConnectorsView } from "./ConnectorsView";
+import { ConnectorsView, NEEDS_DESKTOP } from "./ConnectorsView";
 
 const tool = (id: string, name: string, extra: Partial<Tool> = {}): Tool => ({
   id,
@@ -176,24 +176,42 @@ describe("Connectors view", () => {
       tools: ["old"],
     },
   ])("tests the connection: $name", async ({ result, text, tools }) => {
+    const host = createFakeHost();
+    host.install();
+    try {
+      const user = userEvent.setup();
+      useTools.setState({ records: [tool("t", "Files")] });
+      await writeConnection("t", {
+        serverUrl: "node fs.js",
+        envVars: { ROOT: "/tmp" },
+        mcpTools: ["old"],
+      });
+      const spy = mockTest(result as TestConnectionResult);
+      render(<ConnectorsView tab={tab()} />);
+      await user.click(await screen.findByRole("button", { name: "Test Connection" }));
+
+      expect((await screen.findByRole("status")).textContent).toBe(text);
+      expect(spy).toHaveBeenCalledWith({
+        command: "node fs.js",
+        envVars: { ROOT: "/tmp" },
+        type: "mcp_stdio",
+      });
+      expect((await readConnection("t"))?.mcpTools).toEqual(tools);
+    } finally {
+      host.uninstall();
+    }
+  });
+
+  it("in a browser tab, a local connector says it needs the desktop app instead of trying", async () => {
     const user = userEvent.setup();
     useTools.setState({ records: [tool("t", "Files")] });
-    await writeConnection("t", {
-      serverUrl: "node fs.js",
-      envVars: { ROOT: "/tmp" },
-      mcpTools: ["old"],
-    });
-    const spy = mockTest(result as TestConnectionResult);
+    await writeConnection("t", { serverUrl: "node fs.js" });
+    const spy = mockTest({ success: true, tools: [], serverInfo: null } as TestConnectionResult);
     render(<ConnectorsView tab={tab()} />);
     await user.click(await screen.findByRole("button", { name: "Test Connection" }));
-
-    expect((await screen.findByRole("status")).textContent).toBe(text);
-    expect(spy).toHaveBeenCalledWith({
-      command: "node fs.js",
-      envVars: { ROOT: "/tmp" },
-      type: "mcp_stdio",
-    });
-    expect((await readConnection("t"))?.mcpTools).toEqual(tools);
+    expect((await screen.findByRole("status")).textContent).toBe(NEEDS_DESKTOP);
+    expect(screen.queryByText("Connected")).toBeNull();
+    expect(spy).not.toHaveBeenCalled();
   });
 
   it("cannot test without a server URL, and selects the next connector after removal", async () => {

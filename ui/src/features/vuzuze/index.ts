@@ -1,7 +1,10 @@
-// Vuzuze, the marketplace of MCP servers and skills: the view is still to come.
+// Vuzuze, the catalogue of MCP servers and skill templates to add to the
+// workspace, with skills shared as Markdown files.
 import { Store } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
+import { VuzuzeView } from "./views/VuzuzeView";
+import "./views/vuzuze.css";
 
 const open = () => openTab("marketplace", "Vuzuze");
 
@@ -10,6 +13,7 @@ export { marketplace, skillMarketplace, type MarketplaceFilter } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Vuzuze", icon: Store, open }],
+    views: { marketplace: VuzuzeView },
     menus: { view: [{ label: "Vuzuze", onSelect: open }] },
     homeCards: [
       {
