@@ -42,6 +42,9 @@ struct Settings {
     // How long a manual run's request waits for the outcome before it is
     // answered with status "running" (the run goes on and is recorded).
     size_t run_reply_wait_seconds = 120;
+    // Completion tokens held against the budget for a request that sets no
+    // max_tokens; the hold is settled to the real figure when the reply ends.
+    size_t reserve_completion_tokens = 4096;
     // Client connections open at once, in all and from one address; more are
     // closed as they arrive. The total is also kept within the open-file limit.
     size_t max_connections = 10000;

@@ -10,6 +10,8 @@ using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 namespace {
+// Anthropic requires max_tokens, which OpenAI clients often leave out.
+constexpr int64_t anthropic_default_max_tokens = 4096;
 
 int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -179,11 +181,7 @@ json to_messages_request(const json& openai, const std::string& upstream_model,
         request["system"] = system;
     request["messages"] = messages;
 
-    int64_t max_tokens = 4096;
-    for (const char* name : {"max_completion_tokens", "max_tokens"})
-        if (openai.contains(name) && openai[name].is_number_integer())
-            max_tokens = openai[name];
-    request["max_tokens"] = max_tokens;
+    request["max_tokens"] = allowed_completion_tokens(openai, anthropic_default_max_tokens);
     for (const char* name : {"temperature", "top_p"})
         if (openai.contains(name) && openai[name].is_number())
             request[name] = openai[name];

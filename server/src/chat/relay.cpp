@@ -1,6 +1,6 @@
 #include "chat/relay.hpp"
 
-#include "areas/tenants/table.hpp"
+#include "areas/usage/budget.hpp"
 #include "areas/usage/table.hpp"
 #include "auth/authenticate.hpp"
 #include "chat/anthropic.hpp"
@@ -28,22 +28,36 @@ constexpr size_t reply_body_limit = 64 * 1024 * 1024;
 
 struct Admission {
     std::optional<auth::Principal> principal;
+    std::optional<areas::usage::BudgetHold> budget;
+    std::variant<ChatRequest, http::Response> chat = http::Response{};
     std::optional<http::Response> refusal;
 };
 
-Admission admit(const http::Request& request, store::Store& store) {
+// 401 before 402 before a 400 for the body, as clients have always seen them.
+Admission admit(const http::Request& request, store::Store& store, const Settings& settings) {
+    Admission admission;
     auto result = auth::authenticate(request, store);
-    if (auto* refusal = std::get_if<http::Response>(&result))
-        return {std::nullopt, *refusal};
-    auto principal = std::get<auth::Principal>(result);
-    auto tenant = store.read([&](store::Database& db) {
-        return areas::tenants::tenant_record(db, principal.tenant_id);
-    });
-    if (tenant && (*tenant)["budget_monthly_usd"].is_number() &&
-        (*tenant)["budget_used_usd"].get<double>() >= (*tenant)["budget_monthly_usd"].get<double>())
-        return {principal, http::text_error(402, "Budget Exceeded: this tenant has used its "
-                                                 "monthly budget")};
-    return {principal, std::nullopt};
+    if (auto* refusal = std::get_if<http::Response>(&result)) {
+        admission.refusal = *refusal;
+        return admission;
+    }
+    admission.principal = std::get<auth::Principal>(result);
+    admission.chat = parse_chat_request(request.body);
+    double estimate = 0;
+    if (const auto* chat = std::get_if<ChatRequest>(&admission.chat))
+        estimate = reserve_estimate(
+            settings, chat->model, request.body.size(),
+            allowed_completion_tokens(chat->body,
+                                      static_cast<int64_t>(settings.reserve_completion_tokens)));
+    auto reserved = areas::usage::reserve_budget(store, admission.principal->tenant_id, estimate);
+    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved)) {
+        admission.refusal = http::text_error(402, refusal->message);
+        return admission;
+    }
+    admission.budget.emplace(std::move(std::get<areas::usage::BudgetHold>(reserved)));
+    if (auto* failure = std::get_if<http::Response>(&admission.chat))
+        admission.refusal = *failure;
+    return admission;
 }
 
 // Provider statuses the client can act on keep their meaning; the rest (the
@@ -170,18 +184,14 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                            RelayEnvironment env) {
     auto started = std::chrono::steady_clock::now();
     auto admission = co_await net::co_spawn(
-        env.blocking, [&]() -> net::awaitable<Admission> { co_return admit(request, env.store); },
+        env.blocking,
+        [&]() -> net::awaitable<Admission> { co_return admit(request, env.store, env.settings); },
         net::use_awaitable);
     if (admission.refusal) {
         co_await sink.send(*admission.refusal);
         co_return;
     }
-    auto parsed = parse_chat_request(request.body);
-    if (auto* failure = std::get_if<http::Response>(&parsed)) {
-        co_await sink.send(*failure);
-        co_return;
-    }
-    const auto& chat = std::get<ChatRequest>(parsed);
+    const auto& chat = std::get<ChatRequest>(admission.chat);
     auto route = resolve_route(env.settings, chat.model);
     if (!route) {
         auto reply = no_route(chat.model);
@@ -307,8 +317,10 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     co_await net::co_spawn(
         env.blocking,
         [&]() -> net::awaitable<void> {
+            // Recorded before the budget hold goes (when this frame ends).
             try {
-                env.store.read([&](store::Database& db) { areas::usage::record_usage(db, event); });
+                env.store.write(
+                    [&](store::Database& db) { areas::usage::record_usage(db, event); });
             } catch (const std::exception& error) {
                 std::cerr << "chat: could not record usage: " << error.what() << std::endl;
             }

@@ -1,5 +1,7 @@
 #include "chat/usage.hpp"
 
+#include <algorithm>
+
 namespace zenlark::chat {
 
 bool read_openai_usage(const nlohmann::json& reply, Usage& usage, ShapeReader& shape) {
@@ -17,6 +19,12 @@ bool read_openai_usage(const nlohmann::json& reply, Usage& usage, ShapeReader& s
 
 int64_t estimate_tokens(size_t characters) {
     return static_cast<int64_t>((characters + 3) / 4);
+}
+
+double reserve_estimate(const Settings& settings, const std::string& model,
+                        size_t prompt_characters, int64_t completion_tokens) {
+    return estimate_cost(settings, model, estimate_tokens(prompt_characters),
+                         std::max<int64_t>(completion_tokens, 0));
 }
 
 } // namespace zenlark::chat

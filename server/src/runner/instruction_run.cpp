@@ -1,5 +1,6 @@
 #include "runner/instruction_run.hpp"
 
+#include "chat/usage.hpp"
 #include "runner/model_call.hpp"
 #include "store/accounts.hpp"
 #include "util/time.hpp"
@@ -31,15 +32,6 @@ std::optional<Parent> find_parent(store::Database& db, const std::string& table,
     return Parent{stmt.text(0), model && !model->empty() ? *model : default_run_model()};
 }
 
-std::optional<std::string> budget_refusal(store::Database& db, const std::string& tenant_id) {
-    auto tenant = store::tenant_record(db, tenant_id);
-    if (tenant && (*tenant)["budget_monthly_usd"].is_number() &&
-        (*tenant)["budget_used_usd"].is_number() &&
-        (*tenant)["budget_used_usd"].get<double>() >= (*tenant)["budget_monthly_usd"].get<double>())
-        return "Budget Exceeded: this tenant has used its monthly budget";
-    return std::nullopt;
-}
-
 json messages_for(const Parent& parent, const std::string& input) {
     std::string request = input.empty() ? "Carry out your instructions now. The current time is " +
                                               util::now_iso() + "."
@@ -68,22 +60,24 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
                                   const areas::runs::ClaimedRun& run) const {
     // Read at run time: a queued run uses the instructions as they are when
     // its turn comes, and the budget as it stands then.
-    std::optional<Parent> parent;
-    std::optional<std::string> refusal;
-    store.read([&](store::Database& db) {
-        parent = find_parent(db, m_table, run.tenant_id, run.parent_id);
-        refusal = budget_refusal(db, run.tenant_id);
+    auto parent = store.read([&](store::Database& db) {
+        return find_parent(db, m_table, run.tenant_id, run.parent_id);
     });
     if (!parent)
         return RunResult::failed("The record of this run no longer exists");
+    auto messages = messages_for(*parent, run.input);
+    auto reserved = areas::usage::reserve_budget(
+        store, run.tenant_id,
+        chat::reserve_estimate(settings, run.model, messages.dump().size(),
+                               static_cast<int64_t>(settings.reserve_completion_tokens)));
     // A refused run never reaches a provider, so it costs nothing and is not usage.
-    if (refusal)
-        return RunResult::failed(*refusal);
+    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved))
+        return RunResult::failed(refusal->message);
 
     auto started = std::chrono::steady_clock::now();
-    auto completion =
-        complete(settings, run.model, messages_for(*parent, run.input), model_timeout);
+    auto completion = complete(settings, run.model, messages, model_timeout);
     RunResult result;
+    result.budget.emplace(std::move(std::get<areas::usage::BudgetHold>(reserved)));
     auto& outcome = result.outcome;
     outcome.status = completion.ok ? "success" : "error";
     outcome.tokens_prompt = completion.prompt_tokens;

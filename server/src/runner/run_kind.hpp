@@ -1,6 +1,7 @@
 #pragma once
 
 #include "areas/runs/table.hpp"
+#include "areas/usage/budget.hpp"
 #include "config.hpp"
 #include "store/store.hpp"
 #include "store/usage.hpp"
@@ -17,6 +18,8 @@ namespace zenlark::runner {
 struct RunResult {
     areas::runs::Outcome outcome; // the queue measures duration_ms itself
     std::vector<store::UsageEvent> usage;
+    // Held until the usage above is recorded, then given back.
+    std::optional<areas::usage::BudgetHold> budget;
 
     // A run that ended in an error before spending anything.
     static RunResult failed(std::string message) {

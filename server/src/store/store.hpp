@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.hpp"
+#include "store/reservations.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,9 @@ class Store {
   public:
     // Opens (creating when missing) <data_dir>/gateway.db and migrates it.
     explicit Store(const std::filesystem::path& data_dir);
+
+    // Work admitted against this database and not yet recorded in it.
+    Reservations& reservations() { return m_reservations; }
 
     static std::filesystem::path database_path(const std::filesystem::path& data_dir) {
         return data_dir / "gateway.db";
@@ -56,6 +60,7 @@ class Store {
     std::mutex m_mutex;
     std::mutex m_write_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
+    Reservations m_reservations;
 };
 
 } // namespace zenlark::store

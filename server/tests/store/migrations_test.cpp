@@ -1,4 +1,5 @@
 #include "areas/tenants/table.hpp"
+#include "areas/usage/table.hpp"
 #include "auth/accounts.hpp"
 #include "store/migrations.hpp"
 #include "store/store.hpp"
@@ -117,6 +118,9 @@ TEST(Migrations, APreviousReleaseDatabaseUpgradesWithEveryRowAndTheFreshSchema) 
             << table;
     upgraded.read([](store::Database& db) {
         EXPECT_EQ(store::schema_version(db), store::migrations().back().version);
+        // Running monthly figures start from the usage already recorded.
+        EXPECT_EQ(areas::usage::month_spend(db, "11111111-1111-4111-8111-111111111111", "2025-01"),
+                  0.25);
     });
 }
 

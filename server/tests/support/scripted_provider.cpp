@@ -64,6 +64,11 @@ bool ScriptedProvider::wait_for_requests(size_t count, std::chrono::milliseconds
     return m_changed.wait_for(lock, timeout, [&] { return m_requests.size() >= count; });
 }
 
+bool ScriptedProvider::wait_until_idle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_in_flight == 0; });
+}
+
 size_t ScriptedProvider::most_in_flight() {
     std::lock_guard lock(m_mutex);
     return m_most_in_flight;
@@ -113,12 +118,13 @@ void ScriptedProvider::serve(net::ip::tcp::socket socket) {
         m_most_in_flight = std::max(m_most_in_flight, ++m_in_flight);
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_held || m_stopping; });
-        --m_in_flight;
         if (!m_replies.empty()) {
             reply = m_replies.front();
             m_replies.erase(m_replies.begin());
         }
+        --m_in_flight;
     }
+    m_changed.notify_all();
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
     response.set(bhttp::field::content_type, "application/json");
     response.body() = reply.body;

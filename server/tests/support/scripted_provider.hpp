@@ -37,6 +37,8 @@ class ScriptedProvider {
     void release();
     // Waits until `count` requests have arrived in all; false on time-out.
     bool wait_for_requests(size_t count, std::chrono::milliseconds timeout);
+    // Waits until no request is being answered; false on time-out.
+    bool wait_until_idle(std::chrono::milliseconds timeout);
     // The most requests that were being answered at the same moment.
     size_t most_in_flight();
 

@@ -56,8 +56,7 @@ std::optional<nlohmann::json> tenant_record(Database& db, const std::string& ten
     if (!stmt.step())
         return std::nullopt;
     auto record = store::read_row(stmt, table());
-    record["budget_used_usd"] =
-        usage::cost_since(db, tenant_id, util::month_start_iso(util::Clock::now()));
+    record["budget_used_usd"] = usage::month_spend(db, tenant_id, usage::month_of(util::now_iso()));
     return record;
 }
 

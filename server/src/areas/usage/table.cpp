@@ -7,6 +7,7 @@ namespace zenlark::areas::usage {
 using store::Database;
 
 void record_usage(Database& db, const UsageEvent& event) {
+    auto created_at = event.created_at.empty() ? util::now_iso() : event.created_at;
     db.prepare("INSERT INTO usage_events (tenant_id, user_id, model, provider, tokens_prompt, "
                "tokens_completion, estimated_cost, status, duration_ms, created_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -19,7 +20,15 @@ void record_usage(Database& db, const UsageEvent& event) {
         .bind(7, event.estimated_cost)
         .bind(8, event.status)
         .bind(9, event.duration_ms)
-        .bind(10, util::now_iso())
+        .bind(10, created_at)
+        .run();
+    db.prepare("INSERT INTO monthly_spend (tenant_id, month, estimated_cost, request_count) "
+               "VALUES (?, ?, ?, 1) ON CONFLICT (tenant_id, month) DO UPDATE SET "
+               "estimated_cost = estimated_cost + excluded.estimated_cost, "
+               "request_count = request_count + 1")
+        .bind(1, event.tenant_id)
+        .bind(2, month_of(created_at))
+        .bind(3, event.estimated_cost)
         .run();
 }
 
@@ -39,12 +48,15 @@ nlohmann::json usage_by_model(Database& db, const std::string& tenant_id,
     return rows;
 }
 
-double cost_since(Database& db, const std::string& tenant_id, const std::string& since) {
-    auto used = db.prepare("SELECT COALESCE(SUM(estimated_cost), 0) FROM usage_events "
-                           "WHERE tenant_id = ? AND created_at >= ?");
-    used.bind(1, tenant_id).bind(2, since);
-    used.step();
-    return used.real(0);
+double month_spend(Database& db, const std::string& tenant_id, const std::string& month) {
+    auto used =
+        db.prepare("SELECT estimated_cost FROM monthly_spend WHERE tenant_id = ? AND month = ?");
+    used.bind(1, tenant_id).bind(2, month);
+    return used.step() ? used.real(0) : 0.0;
+}
+
+std::string month_of(const std::string& iso_time) {
+    return iso_time.substr(0, 7);
 }
 
 } // namespace zenlark::areas::usage

@@ -21,8 +21,11 @@ struct UsageEvent {
     double estimated_cost = 0;
     int status = 0; // the status the client got; 499 when it went away
     int64_t duration_ms = 0;
+    std::string created_at = {}; // ISO text; empty: now
 };
 
+// Writes the event and adds it to its month's running figures; the caller
+// holds a write transaction so that both land or neither.
 void record_usage(store::Database& db, const UsageEvent& event);
 
 // One row per model for the tenant since `since` (ISO text): model,
@@ -30,7 +33,10 @@ void record_usage(store::Database& db, const UsageEvent& event);
 nlohmann::json usage_by_model(store::Database& db, const std::string& tenant_id,
                               const std::string& since);
 
-// The tenant's estimated cost since `since` (ISO text).
-double cost_since(store::Database& db, const std::string& tenant_id, const std::string& since);
+// The tenant's recorded estimated cost in `month` ('YYYY-MM', UTC): one row read.
+double month_spend(store::Database& db, const std::string& tenant_id, const std::string& month);
+
+// The month ('YYYY-MM') of an ISO time text.
+std::string month_of(const std::string& iso_time);
 
 } // namespace zenlark::areas::usage

@@ -1,0 +1,48 @@
+#include "areas/usage/budget.hpp"
+
+#include "areas/usage/table.hpp"
+#include "util/time.hpp"
+
+#include <optional>
+#include <utility>
+
+namespace zenlark::areas::usage {
+
+BudgetHold::BudgetHold(store::Reservations& reservations, std::string tenant_id, double amount)
+    : m_reservations(&reservations), m_tenant_id(std::move(tenant_id)), m_amount(amount) {}
+
+BudgetHold::BudgetHold(BudgetHold&& other) noexcept
+    : m_reservations(std::exchange(other.m_reservations, nullptr)),
+      m_tenant_id(std::move(other.m_tenant_id)), m_amount(other.m_amount) {}
+
+BudgetHold::~BudgetHold() {
+    if (m_reservations)
+        m_reservations->give_back(m_tenant_id, m_amount);
+}
+
+namespace {
+std::optional<double> monthly_cap(store::Database& db, const std::string& tenant_id) {
+    auto stmt = db.prepare("SELECT budget_monthly_usd FROM tenants WHERE id = ?");
+    stmt.bind(1, tenant_id);
+    if (!stmt.step())
+        return std::nullopt;
+    return stmt.optional_real(0);
+}
+} // namespace
+
+std::variant<BudgetHold, BudgetRefusal>
+reserve_budget(store::Store& store, const std::string& tenant_id, double estimate) {
+    // The read happens under the reservations' lock: a call that records its
+    // spend and then gives its share back cannot fall between the two figures.
+    bool admitted = store.reservations().take(tenant_id, estimate, [&](double held) {
+        return store.read([&](store::Database& db) {
+            auto cap = monthly_cap(db, tenant_id);
+            return !cap || month_spend(db, tenant_id, month_of(util::now_iso())) + held < *cap;
+        });
+    });
+    if (!admitted)
+        return BudgetRefusal{"Budget Exceeded: this tenant has used its monthly budget"};
+    return BudgetHold(store.reservations(), tenant_id, estimate);
+}
+
+} // namespace zenlark::areas::usage

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace zenlark::store {
+
+// Amounts held in memory per key for work that has been admitted but not yet
+// recorded (a tenant's estimated spend of model calls in flight), kept beside
+// the database they are checked against. Thread-safe.
+class Reservations {
+  public:
+    // Under one lock, `admit(held)` is given the amount the key already holds
+    // and says whether `amount` more may be taken. Returns whether it was taken.
+    template <class Admit> bool take(const std::string& key, double amount, Admit&& admit) {
+        std::lock_guard lock(m_mutex);
+        auto held = m_held.find(key);
+        if (!admit(held == m_held.end() ? 0.0 : held->second))
+            return false;
+        m_held[key] += amount;
+        return true;
+    }
+
+    // Waits for any take() in progress, so a figure recorded before this call
+    // is seen by the next admission even if that one read the store earlier.
+    void give_back(const std::string& key, double amount);
+
+  private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, double> m_held;
+};
+
+} // namespace zenlark::store
