@@ -24,6 +24,7 @@ constexpr const char* usage_text =
     "usage:\n"
     "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR]\n"
     "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
+    "  zenlark-gateway key revoke [--data DIR] --prefix P   (P: the key's first 12 characters)\n"
     "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n"
     "  zenlark-gateway routes   (prints the route table, one METHOD /path a line)\n";
 
@@ -117,6 +118,23 @@ int serve(const Arguments& args) {
     return code;
 }
 
+// A running Gateway stops taking the key within the life of its key cache.
+int revoke_key(const Arguments& args) {
+    if (!check_options(args, {"data", "prefix"}))
+        return 2;
+    auto prefix = args.options.find("prefix");
+    if (prefix == args.options.end() || prefix->second.size() != 12) {
+        std::cerr << "--prefix expects the key's first 12 characters\n";
+        return 2;
+    }
+    zenlark::store::Store store(data_dir(args));
+    auto revoked = store.write([&](zenlark::store::Database& db) {
+        return zenlark::auth::revoke_api_keys(db, prefix->second);
+    });
+    std::cout << "Revoked " << revoked << " key(s) starting " << prefix->second << std::endl;
+    return revoked > 0 ? 0 : 1;
+}
+
 int create_key(const Arguments& args) {
     if (!check_options(args, {"data", "tenant", "email", "name"}))
         return 2;
@@ -180,6 +198,8 @@ int main(int argc, char** argv) {
             return serve(*args);
         if (words.size() == 2 && words[0] == "key" && words[1] == "create")
             return create_key(*args);
+        if (words.size() == 2 && words[0] == "key" && words[1] == "revoke")
+            return revoke_key(*args);
         if (words.size() == 1 && words[0] == "routes" && check_options(*args, {})) {
             for (const auto& line : zenlark::api::make_router().table())
                 std::cout << line << "\n";

@@ -76,9 +76,21 @@ std::string create_api_key(Database& db, const std::string& tenant_id, const std
 std::optional<Principal> find_api_key(Database& db, const std::string& key) {
     // Keys carry 192 random bits, so an unsalted hash is enough to make a
     // stolen database useless while keeping lookups a single index probe.
+    return find_api_key_hash(db, util::sha256_hex(key));
+}
+
+int64_t revoke_api_keys(Database& db, const std::string& prefix) {
+    db.prepare("UPDATE api_keys SET revoked_at = ? WHERE prefix = ? AND revoked_at IS NULL")
+        .bind(1, util::now_iso())
+        .bind(2, prefix)
+        .run();
+    return db.changes();
+}
+
+std::optional<Principal> find_api_key_hash(Database& db, const std::string& key_hash) {
     auto find = db.prepare(
         "SELECT tenant_id, user_id, id FROM api_keys WHERE key_hash = ? AND revoked_at IS NULL");
-    find.bind(1, util::sha256_hex(key));
+    find.bind(1, key_hash);
     if (!find.step())
         return std::nullopt;
     return Principal{find.text(0), find.text(1), find.text(2)};

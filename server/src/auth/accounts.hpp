@@ -41,5 +41,9 @@ std::string create_api_key(store::Database& db, const std::string& tenant_id,
                            const std::string& user_id);
 // Looks a presented key up by its hash; revoked keys are not found.
 std::optional<Principal> find_api_key(store::Database& db, const std::string& key);
+std::optional<Principal> find_api_key_hash(store::Database& db, const std::string& key_hash);
+// Revokes the live keys whose shown prefix (the first 12 characters) is
+// `prefix`; returns how many.
+int64_t revoke_api_keys(store::Database& db, const std::string& prefix);
 
 } // namespace zenlark::auth
