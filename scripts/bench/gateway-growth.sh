@@ -9,7 +9,12 @@ binaries=("$@")
 [ ${#binaries[@]} -eq 0 ] && binaries=("$repo/build/server/zenlark-gateway")
 work="$(mktemp -d)"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 cat >"$work/upstream.mjs" <<'JS'
 import { createServer } from "node:http";
