@@ -1,17 +1,16 @@
 import { useState } from "react";
 import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
-import { Badge, Button, Input } from "../../../components";
+import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
 import { nowIso } from "../../../platform/gateway/fields";
-import { isTemporaryId } from "../../../records/temporary-id";
 import { useTools } from "../../tools";
 import { assistants } from "../api";
 import type { Assistant, TriggerConfig } from "../records";
 import { announceRunEnd } from "../run-notices";
-import { resultOfFailure, resultOfReply, type RunResult } from "../run-result";
+import { runSaved, type RunResult } from "../run-result";
 import { useAssistants } from "../store";
-import { Card, RunDot, RunResultCard, StatusSwitch, ToolToggles, toggled } from "./parts";
+import { Card, EditorHeader, RunDot, RunResultCard, ToolToggles, toggled } from "./parts";
 import { TriggerCard } from "./TriggerCard";
 
 const SAVED_MS = 2000;
@@ -98,20 +97,14 @@ export const AssistantEditor: TabView = ({ tab }) => {
     setResult(null);
     const target = save();
     const id = target ? useAssistants.currentId(target.id) : null;
-    let outcome: RunResult;
-    if (!id || isTemporaryId(id)) {
-      outcome = { success: false, output: UNSYNCED };
-    } else {
-      try {
-        const reply = await assistants.run(id, undefined);
-        const count = useAssistants.getState().records.find((a) => a.id === id)?.runCount ?? 0;
-        const { result, bookkeeping } = resultOfReply(reply, "assistant", count, nowIso());
-        if (bookkeeping) useAssistants.getState().update(id, bookkeeping);
-        outcome = result;
-      } catch (error) {
-        outcome = resultOfFailure(error);
-      }
-    }
+    const outcome = await runSaved(
+      id,
+      "assistant",
+      useAssistants,
+      (saved) => assistants.run(saved, undefined),
+      UNSYNCED,
+      nowIso,
+    );
     setResult(outcome);
     setRunning(false);
     announceRunEnd(tab.id, form.name || target?.name || "", outcome);
@@ -120,18 +113,15 @@ export const AssistantEditor: TabView = ({ tab }) => {
   return (
     <div className="zl-ed">
       <div className="zl-ed-column">
-        <header className="zl-ed-header">
-          <h2>{form.name || "New Assistant"}</h2>
-          <Badge variant={form.status === "active" ? "success" : "default"}>
-            {form.status === "active" ? "Active" : "Paused"}
-          </Badge>
-          <div className="zl-ed-header-actions">
-            <Button onClick={() => void runNow()} disabled={running || blankPrompt}>
-              {running ? "Running…" : "Run Now"}
-            </Button>
-            <StatusSwitch status={form.status} onChange={(status) => edit({ status })} />
-          </div>
-        </header>
+        <EditorHeader
+          title={form.name || "New Assistant"}
+          status={form.status}
+          running={running}
+          runningLabel="Running…"
+          canRun={!blankPrompt}
+          onRun={() => void runNow()}
+          onStatus={(status) => edit({ status })}
+        />
         {record && <RunStats record={record} />}
         {result && <RunResultCard result={result} />}
         <Card>

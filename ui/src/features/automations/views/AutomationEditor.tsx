@@ -1,18 +1,16 @@
 import { useState } from "react";
 import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
-import { Badge, Button, Input } from "../../../components";
+import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
 import { nowIso } from "../../../platform/gateway/fields";
-import { isTemporaryId } from "../../../records/temporary-id";
 import {
   announceRunEnd,
   EditorCard as Card,
-  resultOfFailure,
-  resultOfReply,
+  EditorHeader,
   RunDot,
   RunResultCard,
-  StatusSwitch,
+  runSaved,
   ToolToggles,
   toggled,
   type RunResult,
@@ -138,20 +136,14 @@ export const AutomationEditor: TabView = ({ tab }) => {
     setResult(null);
     const target = save();
     const id = target ? useAutomations.currentId(target.id) : null;
-    let outcome: RunResult;
-    if (!id || isTemporaryId(id)) {
-      outcome = { success: false, output: UNSYNCED };
-    } else {
-      try {
-        const reply = await automations.run(id);
-        const count = useAutomations.getState().records.find((a) => a.id === id)?.runCount ?? 0;
-        const { result, bookkeeping } = resultOfReply(reply, "automation", count, nowIso());
-        if (bookkeeping) useAutomations.getState().update(id, bookkeeping);
-        outcome = result;
-      } catch (error) {
-        outcome = resultOfFailure(error);
-      }
-    }
+    const outcome = await runSaved(
+      id,
+      "automation",
+      useAutomations,
+      (saved) => automations.run(saved),
+      UNSYNCED,
+      nowIso,
+    );
     setResult(outcome);
     setRunning(false);
     announceRunEnd(tab.id, form.name || target?.name || "", outcome);
@@ -160,18 +152,15 @@ export const AutomationEditor: TabView = ({ tab }) => {
   return (
     <div className="zl-ed">
       <div className="zl-ed-column">
-        <header className="zl-ed-header">
-          <h2>{form.name || "New Automation"}</h2>
-          <Badge variant={form.status === "active" ? "success" : "default"}>
-            {form.status === "active" ? "Active" : "Paused"}
-          </Badge>
-          <div className="zl-ed-header-actions">
-            <Button onClick={() => void runNow()} disabled={running || blankPrompt}>
-              {running ? "Running..." : "Run Now"}
-            </Button>
-            <StatusSwitch status={form.status} onChange={(status) => edit({ status })} />
-          </div>
-        </header>
+        <EditorHeader
+          title={form.name || "New Automation"}
+          status={form.status}
+          running={running}
+          runningLabel="Running..."
+          canRun={!blankPrompt}
+          onRun={() => void runNow()}
+          onStatus={(status) => edit({ status })}
+        />
         {record && <StatusLine record={record} status={form.status} />}
         {result && <RunResultCard result={result} />}
         <Card>
