@@ -13,9 +13,8 @@ import "./views/editors.css";
 export { assistants } from "./api";
 export type { Assistant, NewAssistant, TriggerConfig } from "./records";
 export { createAssistantStore, restoreWebhookSecrets, useAssistants } from "./store";
-export { announceRunEnd } from "./run-notices";
 export { EditorNavList } from "./views/EditorNavList";
-export { runSaved, type RunResult } from "./run-result";
+export { useRunNow } from "./views/use-run-now";
 export {
   Card as EditorCard,
   EditorHeader,

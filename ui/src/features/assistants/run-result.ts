@@ -69,7 +69,7 @@ export function usageText(result: RunResult): string {
   return parts.join("");
 }
 
-interface RunnableStore {
+export interface RunnableStore {
   getState(): {
     records: readonly { id: string; runCount?: number }[];
     update(id: string, patch: RunBookkeeping): void;

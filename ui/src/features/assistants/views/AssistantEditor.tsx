@@ -3,15 +3,13 @@ import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
 import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { nowIso } from "../../../platform/gateway/fields";
 import { useTools } from "../../tools";
 import { assistants } from "../api";
 import type { Assistant, TriggerConfig } from "../records";
-import { announceRunEnd } from "../run-notices";
-import { runSaved, type RunResult } from "../run-result";
 import { useAssistants } from "../store";
 import { Card, EditorHeader, RunDot, RunResultCard, ToolToggles, toggled } from "./parts";
 import { TriggerCard } from "./TriggerCard";
+import { useRunNow } from "./use-run-now";
 
 const SAVED_MS = 2000;
 const UNSYNCED = "Save the assistant first — it's still syncing to the server.";
@@ -58,8 +56,17 @@ export const AssistantEditor: TabView = ({ tab }) => {
   const assistantId = typeof tab.data?.assistantId === "string" ? tab.data.assistantId : null;
   const record = useAssistants((s) => s.records.find((a) => a.id === assistantId));
   const [form, setForm] = useState(() => formOf(record));
-  const [running, setRunning] = useState(false);
-  const [result, setResult] = useState<RunResult | null>(null);
+  const {
+    running,
+    result,
+    runNow: run,
+  } = useRunNow({
+    kind: "assistant",
+    store: useAssistants,
+    run: (id) => assistants.run(id, undefined),
+    unsynced: UNSYNCED,
+    tabId: tab.id,
+  });
   const [saved, setSaved] = useState(false);
   // Refilled whenever the record changes (a save, a run, a reload) or the tab moves to another.
   const [filledFrom, setFilledFrom] = useState(record);
@@ -91,23 +98,8 @@ export const AssistantEditor: TabView = ({ tab }) => {
     return current;
   }
 
-  async function runNow() {
-    if (blankPrompt) return;
-    setRunning(true);
-    setResult(null);
-    const target = save();
-    const id = target ? useAssistants.currentId(target.id) : null;
-    const outcome = await runSaved(
-      id,
-      "assistant",
-      useAssistants,
-      (saved) => assistants.run(saved, undefined),
-      UNSYNCED,
-      nowIso,
-    );
-    setResult(outcome);
-    setRunning(false);
-    announceRunEnd(tab.id, form.name || target?.name || "", outcome);
+  function runNow() {
+    if (!blankPrompt) void run(save(), form.name);
   }
 
   return (
@@ -119,7 +111,7 @@ export const AssistantEditor: TabView = ({ tab }) => {
           running={running}
           runningLabel="Running…"
           canRun={!blankPrompt}
-          onRun={() => void runNow()}
+          onRun={runNow}
           onStatus={(status) => edit({ status })}
         />
         {record && <RunStats record={record} />}

@@ -3,17 +3,14 @@ import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
 import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { nowIso } from "../../../platform/gateway/fields";
 import {
-  announceRunEnd,
   EditorCard as Card,
   EditorHeader,
   RunDot,
   RunResultCard,
-  runSaved,
+  useRunNow,
   ToolToggles,
   toggled,
-  type RunResult,
 } from "../../assistants";
 import { useTools } from "../../tools";
 import { automations } from "../api";
@@ -83,8 +80,17 @@ export const AutomationEditor: TabView = ({ tab }) => {
   const record = useAutomations((s) => s.records.find((a) => a.id === automationId));
   const hasTools = useTools((s) => s.records.length > 0);
   const [form, setForm] = useState(() => formOf(record));
-  const [running, setRunning] = useState(false);
-  const [result, setResult] = useState<RunResult | null>(null);
+  const {
+    running,
+    result,
+    runNow: run,
+  } = useRunNow({
+    kind: "automation",
+    store: useAutomations,
+    run: (id) => automations.run(id),
+    unsynced: UNSYNCED,
+    tabId: tab.id,
+  });
   const [saved, setSaved] = useState(false);
   // Refilled only when the tab moves to another automation: a run's
   // bookkeeping or a reload leaves the form as the user has it.
@@ -130,23 +136,8 @@ export const AutomationEditor: TabView = ({ tab }) => {
     return current;
   }
 
-  async function runNow() {
-    if (blankPrompt) return;
-    setRunning(true);
-    setResult(null);
-    const target = save();
-    const id = target ? useAutomations.currentId(target.id) : null;
-    const outcome = await runSaved(
-      id,
-      "automation",
-      useAutomations,
-      (saved) => automations.run(saved),
-      UNSYNCED,
-      nowIso,
-    );
-    setResult(outcome);
-    setRunning(false);
-    announceRunEnd(tab.id, form.name || target?.name || "", outcome);
+  function runNow() {
+    if (!blankPrompt) void run(save(), form.name);
   }
 
   return (
@@ -158,7 +149,7 @@ export const AutomationEditor: TabView = ({ tab }) => {
           running={running}
           runningLabel="Running..."
           canRun={!blankPrompt}
-          onRun={() => void runNow()}
+          onRun={runNow}
           onStatus={(status) => edit({ status })}
         />
         {record && <StatusLine record={record} status={form.status} />}
