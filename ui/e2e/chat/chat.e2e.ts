@@ -96,7 +96,7 @@ test("after a reload the conversation is back; New Chat files it under Recent Co
   await page.getByRole("button", { name: "New Chat" }).click();
   await poll(() => replies(page).count()).toBe(0);
   const recent = page.getByRole("region", { name: "Recent Conversations" });
-  await recent.getByRole("button", { name: /What is the answer\?/ }).click();
+  await recent.getByRole("button", { name: /^What is the answer\?/ }).click();
   await poll(() => replies(page).count()).toBe(1);
   expect(await page.getByText("2 msg").count()).toBeGreaterThan(0);
 });
