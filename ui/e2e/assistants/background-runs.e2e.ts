@@ -6,11 +6,11 @@ import { join } from "node:path";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
+import { openSignedIn } from "../harness/signed-in";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { makeTempDir, removeTempDir } from "../harness/processes";
 import { startUpstream, type ScriptedUpstream } from "../harness/upstream";
 
-const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 20_000 });
 
 let upstream: ScriptedUpstream;
@@ -48,13 +48,7 @@ beforeEach(async () => {
   context = await browser.browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: gateway.url });
   page = await context.newPage();
-  await page.goto(gateway.url + "/");
-  await page.evaluate(
-    ([item, key]) => sessionStorage.setItem(item, key),
-    [KEY_ITEM, gateway.apiKey],
-  );
-  await page.reload();
-  await page.getByRole("menubar").waitFor({ timeout: 15_000 });
+  await openSignedIn(page, gateway.url, gateway.apiKey);
   await page.getByRole("button", { name: "Pin open" }).click();
 });
 afterEach(async () => {

@@ -8,6 +8,7 @@ import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
 import { startGateway, type RunningGateway } from "../harness/gateway";
+import { openSignedIn, sendChat } from "../harness/signed-in";
 import {
   sse,
   sseEvent,
@@ -15,7 +16,6 @@ import {
   type Reply,
 } from "../../src/features/chat/testing/scripted-server";
 
-const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
 
 let upstream: Awaited<ReturnType<typeof startScriptedServer>>;
@@ -46,20 +46,10 @@ afterEach(async () => {
   await context?.close();
 });
 
-async function openApp(apiKey = gateway.apiKey): Promise<void> {
-  await page.goto(gateway.url + "/");
-  await page.evaluate(([item, key]) => sessionStorage.setItem(item, key), [KEY_ITEM, apiKey]);
-  await page.reload();
-  await composer().waitFor();
-}
+const openApp = (apiKey = gateway.apiKey) => openSignedIn(page, gateway.url, apiKey);
+const send = (text: string) => sendChat(page, text);
 
-const composer = () => page.getByRole("textbox", { name: "Message" });
 const replies = () => page.locator(".zl-chat-bubble-assistant");
-
-async function send(text: string): Promise<void> {
-  await composer().fill(text);
-  await composer().press("Enter");
-}
 
 const focusedLabel = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label"));
 

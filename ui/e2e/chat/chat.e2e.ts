@@ -4,14 +4,13 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
 import { startGateway, type RunningGateway } from "../harness/gateway";
+import { openSignedIn, sendChat as send } from "../harness/signed-in";
 import {
   sse,
   sseEvent,
   startScriptedServer,
   type Reply,
 } from "../../src/features/chat/testing/scripted-server";
-
-const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 
 // Replies arrive over seconds; the default one-second poll is too short.
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
@@ -40,18 +39,7 @@ afterEach(() => {
   script = [];
 });
 
-async function openApp(page: Page, url: string, apiKey: string): Promise<void> {
-  await page.goto(url + "/");
-  await page.evaluate(([item, key]) => sessionStorage.setItem(item, key), [KEY_ITEM, apiKey]);
-  await page.reload();
-  await page.getByRole("textbox", { name: "Message" }).waitFor();
-}
-
-async function send(page: Page, text: string): Promise<void> {
-  const box = page.getByRole("textbox", { name: "Message" });
-  await box.fill(text);
-  await box.press("Enter");
-}
+const openApp = openSignedIn;
 
 const replies = (page: Page) => page.locator(".zl-chat-bubble-assistant");
 const lastReplyText = async (page: Page) =>
@@ -108,7 +96,7 @@ test("after a reload the conversation is back; New Chat files it under Recent Co
   await page.getByRole("button", { name: "New Chat" }).click();
   await poll(() => replies(page).count()).toBe(0);
   const recent = page.getByRole("region", { name: "Recent Conversations" });
-  await recent.getByRole("button", { name: /What is the answer\?/ }).click();
+  await recent.getByRole("button", { name: /^What is the answer\?/ }).click();
   await poll(() => replies(page).count()).toBe(1);
   expect(await page.getByText("2 msg").count()).toBeGreaterThan(0);
 });

@@ -5,13 +5,12 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
 import { startGateway, type RunningGateway } from "../harness/gateway";
+import { storeKey } from "../harness/signed-in";
 import {
   sse,
   sseEvent,
   startScriptedServer,
 } from "../../src/features/chat/testing/scripted-server";
-
-const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 
 let upstream: Awaited<ReturnType<typeof startScriptedServer>>;
 let gateway: RunningGateway;
@@ -54,10 +53,7 @@ test.each(["light", "dark"])("no accessibility violations in the %s theme", asyn
     await page.getByTestId("splash").waitFor({ state: "detached" });
     const found = await violations(page, "sign-in");
 
-    await page.evaluate(
-      ([item, key]) => sessionStorage.setItem(item, key),
-      [KEY_ITEM, gateway.apiKey],
-    );
+    await storeKey(page, gateway.apiKey);
     await page.reload();
     const box = page.getByRole("textbox", { name: "Message" });
     await box.waitFor();

@@ -6,10 +6,10 @@ import { readFileSync } from "node:fs";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
+import { openSignedIn } from "../harness/signed-in";
 import { startGateway, type RunningGateway } from "../harness/gateway";
 import { startUpstream, type ScriptedUpstream } from "../harness/upstream";
 
-const KEY_ITEM = "zenlark_secret:zenlark_api_key";
 const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
 
 let upstream: ScriptedUpstream;
@@ -22,13 +22,7 @@ beforeAll(async () => {
   gateway = await startGateway({ ui: true, env: { ZENLARK_UPSTREAM_URL: upstream.url } });
   browser = await openBrowser();
   page = browser.page;
-  await page.goto(gateway.url + "/");
-  await page.evaluate(
-    ([item, key]) => sessionStorage.setItem(item, key),
-    [KEY_ITEM, gateway.apiKey],
-  );
-  await page.reload();
-  await page.getByRole("menubar").waitFor();
+  await openSignedIn(page, gateway.url, gateway.apiKey);
 });
 
 afterAll(async () => {

@@ -13,13 +13,13 @@ import "./views/editors.css";
 export { assistants } from "./api";
 export type { Assistant, NewAssistant, TriggerConfig } from "./records";
 export { createAssistantStore, restoreWebhookSecrets, useAssistants } from "./store";
-export { announceRunEnd } from "./run-notices";
-export { resultOfFailure, resultOfReply, type RunResult } from "./run-result";
+export { EditorNavList } from "./views/EditorNavList";
+export { useRunNow } from "./views/use-run-now";
 export {
   Card as EditorCard,
+  EditorHeader,
   RunDot,
   RunResultCard,
-  StatusSwitch,
   ToolToggles,
   toggled,
 } from "./views/parts";

@@ -1,6 +1,7 @@
 // What the editors make of a run reply: the result card and the record's
 // local run bookkeeping.
 import { errorText } from "../../platform/error-text";
+import { isTemporaryId } from "../../records/temporary-id";
 
 export interface RunResult {
   success: boolean;
@@ -66,4 +67,36 @@ export function usageText(result: RunResult): string {
   if (result.tokens !== undefined) parts.push(`${result.tokens.toLocaleString("en-US")} tokens`);
   if (result.cost !== undefined) parts.push(` · $${result.cost.toFixed(4)}`);
   return parts.join("");
+}
+
+export interface RunnableStore {
+  getState(): {
+    records: readonly { id: string; runCount?: number }[];
+    update(id: string, patch: RunBookkeeping): void;
+  };
+}
+
+/**
+ * Runs a saved record and turns the reply into the result card, keeping the
+ * record's run bookkeeping. A record still waiting for its Gateway id is not
+ * run: `unsynced` says so.
+ */
+export async function runSaved(
+  id: string | null,
+  kind: RunKind,
+  store: RunnableStore,
+  run: (id: string) => Promise<Record<string, unknown>>,
+  unsynced: string,
+  now: () => string,
+): Promise<RunResult> {
+  if (!id || isTemporaryId(id)) return { success: false, output: unsynced };
+  try {
+    const reply = await run(id);
+    const count = store.getState().records.find((r) => r.id === id)?.runCount ?? 0;
+    const { result, bookkeeping } = resultOfReply(reply, kind, count, now());
+    if (bookkeeping) store.getState().update(id, bookkeeping);
+    return result;
+  } catch (error) {
+    return resultOfFailure(error);
+  }
 }

@@ -1,18 +1,15 @@
 import { useState } from "react";
 import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
-import { Badge, Button, Input } from "../../../components";
+import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { nowIso } from "../../../platform/gateway/fields";
-import { isTemporaryId } from "../../../records/temporary-id";
 import { useTools } from "../../tools";
 import { assistants } from "../api";
 import type { Assistant, TriggerConfig } from "../records";
-import { announceRunEnd } from "../run-notices";
-import { resultOfFailure, resultOfReply, type RunResult } from "../run-result";
 import { useAssistants } from "../store";
-import { Card, RunDot, RunResultCard, StatusSwitch, ToolToggles, toggled } from "./parts";
+import { Card, EditorHeader, RunDot, RunResultCard, ToolToggles, toggled } from "./parts";
 import { TriggerCard } from "./TriggerCard";
+import { useRunNow } from "./use-run-now";
 
 const SAVED_MS = 2000;
 const UNSYNCED = "Save the assistant first — it's still syncing to the server.";
@@ -59,8 +56,17 @@ export const AssistantEditor: TabView = ({ tab }) => {
   const assistantId = typeof tab.data?.assistantId === "string" ? tab.data.assistantId : null;
   const record = useAssistants((s) => s.records.find((a) => a.id === assistantId));
   const [form, setForm] = useState(() => formOf(record));
-  const [running, setRunning] = useState(false);
-  const [result, setResult] = useState<RunResult | null>(null);
+  const {
+    running,
+    result,
+    runNow: run,
+  } = useRunNow({
+    kind: "assistant",
+    store: useAssistants,
+    run: (id) => assistants.run(id, undefined),
+    unsynced: UNSYNCED,
+    tabId: tab.id,
+  });
   const [saved, setSaved] = useState(false);
   // Refilled whenever the record changes (a save, a run, a reload) or the tab moves to another.
   const [filledFrom, setFilledFrom] = useState(record);
@@ -92,46 +98,22 @@ export const AssistantEditor: TabView = ({ tab }) => {
     return current;
   }
 
-  async function runNow() {
-    if (blankPrompt) return;
-    setRunning(true);
-    setResult(null);
-    const target = save();
-    const id = target ? useAssistants.currentId(target.id) : null;
-    let outcome: RunResult;
-    if (!id || isTemporaryId(id)) {
-      outcome = { success: false, output: UNSYNCED };
-    } else {
-      try {
-        const reply = await assistants.run(id, undefined);
-        const count = useAssistants.getState().records.find((a) => a.id === id)?.runCount ?? 0;
-        const { result, bookkeeping } = resultOfReply(reply, "assistant", count, nowIso());
-        if (bookkeeping) useAssistants.getState().update(id, bookkeeping);
-        outcome = result;
-      } catch (error) {
-        outcome = resultOfFailure(error);
-      }
-    }
-    setResult(outcome);
-    setRunning(false);
-    announceRunEnd(tab.id, form.name || target?.name || "", outcome);
+  function runNow() {
+    if (!blankPrompt) void run(save(), form.name);
   }
 
   return (
     <div className="zl-ed">
       <div className="zl-ed-column">
-        <header className="zl-ed-header">
-          <h2>{form.name || "New Assistant"}</h2>
-          <Badge variant={form.status === "active" ? "success" : "default"}>
-            {form.status === "active" ? "Active" : "Paused"}
-          </Badge>
-          <div className="zl-ed-header-actions">
-            <Button onClick={() => void runNow()} disabled={running || blankPrompt}>
-              {running ? "Running…" : "Run Now"}
-            </Button>
-            <StatusSwitch status={form.status} onChange={(status) => edit({ status })} />
-          </div>
-        </header>
+        <EditorHeader
+          title={form.name || "New Assistant"}
+          status={form.status}
+          running={running}
+          runningLabel="Running…"
+          canRun={!blankPrompt}
+          onRun={runNow}
+          onStatus={(status) => edit({ status })}
+        />
         {record && <RunStats record={record} />}
         {result && <RunResultCard result={result} />}
         <Card>

@@ -1,9 +1,10 @@
 // Pieces the assistant and automation editors share.
 import { Check } from "lucide-react";
+import { Badge, Button } from "../../../components";
 import { useTools } from "../../tools";
 import { usageText, type RunResult } from "../run-result";
 
-export function StatusSwitch({
+function StatusSwitch({
   status,
   onChange,
 }: {
@@ -24,6 +25,40 @@ export function StatusSwitch({
         </button>
       ))}
     </div>
+  );
+}
+
+/** The editor's title, its status badge, Run Now and the status switch. */
+export function EditorHeader({
+  title,
+  status,
+  running,
+  runningLabel,
+  canRun,
+  onRun,
+  onStatus,
+}: {
+  title: string;
+  status: string;
+  running: boolean;
+  runningLabel: string;
+  canRun: boolean;
+  onRun(): void;
+  onStatus(status: "active" | "paused"): void;
+}) {
+  return (
+    <header className="zl-ed-header">
+      <h2>{title}</h2>
+      <Badge variant={status === "active" ? "success" : "default"}>
+        {status === "active" ? "Active" : "Paused"}
+      </Badge>
+      <div className="zl-ed-header-actions">
+        <Button onClick={onRun} disabled={running || !canRun}>
+          {running ? runningLabel : "Run Now"}
+        </Button>
+        <StatusSwitch status={status} onChange={onStatus} />
+      </div>
+    </header>
   );
 }
 

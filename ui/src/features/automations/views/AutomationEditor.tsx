@@ -1,21 +1,16 @@
 import { useState } from "react";
 import type { TabView } from "../../../app/registry";
 import { useTabsStore } from "../../../app/tabs-store";
-import { Badge, Button, Input } from "../../../components";
+import { Button, Input } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { nowIso } from "../../../platform/gateway/fields";
-import { isTemporaryId } from "../../../records/temporary-id";
 import {
-  announceRunEnd,
   EditorCard as Card,
-  resultOfFailure,
-  resultOfReply,
+  EditorHeader,
   RunDot,
   RunResultCard,
-  StatusSwitch,
+  useRunNow,
   ToolToggles,
   toggled,
-  type RunResult,
 } from "../../assistants";
 import { useTools } from "../../tools";
 import { automations } from "../api";
@@ -85,8 +80,17 @@ export const AutomationEditor: TabView = ({ tab }) => {
   const record = useAutomations((s) => s.records.find((a) => a.id === automationId));
   const hasTools = useTools((s) => s.records.length > 0);
   const [form, setForm] = useState(() => formOf(record));
-  const [running, setRunning] = useState(false);
-  const [result, setResult] = useState<RunResult | null>(null);
+  const {
+    running,
+    result,
+    runNow: run,
+  } = useRunNow({
+    kind: "automation",
+    store: useAutomations,
+    run: (id) => automations.run(id),
+    unsynced: UNSYNCED,
+    tabId: tab.id,
+  });
   const [saved, setSaved] = useState(false);
   // Refilled only when the tab moves to another automation: a run's
   // bookkeeping or a reload leaves the form as the user has it.
@@ -132,46 +136,22 @@ export const AutomationEditor: TabView = ({ tab }) => {
     return current;
   }
 
-  async function runNow() {
-    if (blankPrompt) return;
-    setRunning(true);
-    setResult(null);
-    const target = save();
-    const id = target ? useAutomations.currentId(target.id) : null;
-    let outcome: RunResult;
-    if (!id || isTemporaryId(id)) {
-      outcome = { success: false, output: UNSYNCED };
-    } else {
-      try {
-        const reply = await automations.run(id);
-        const count = useAutomations.getState().records.find((a) => a.id === id)?.runCount ?? 0;
-        const { result, bookkeeping } = resultOfReply(reply, "automation", count, nowIso());
-        if (bookkeeping) useAutomations.getState().update(id, bookkeeping);
-        outcome = result;
-      } catch (error) {
-        outcome = resultOfFailure(error);
-      }
-    }
-    setResult(outcome);
-    setRunning(false);
-    announceRunEnd(tab.id, form.name || target?.name || "", outcome);
+  function runNow() {
+    if (!blankPrompt) void run(save(), form.name);
   }
 
   return (
     <div className="zl-ed">
       <div className="zl-ed-column">
-        <header className="zl-ed-header">
-          <h2>{form.name || "New Automation"}</h2>
-          <Badge variant={form.status === "active" ? "success" : "default"}>
-            {form.status === "active" ? "Active" : "Paused"}
-          </Badge>
-          <div className="zl-ed-header-actions">
-            <Button onClick={() => void runNow()} disabled={running || blankPrompt}>
-              {running ? "Running..." : "Run Now"}
-            </Button>
-            <StatusSwitch status={form.status} onChange={(status) => edit({ status })} />
-          </div>
-        </header>
+        <EditorHeader
+          title={form.name || "New Automation"}
+          status={form.status}
+          running={running}
+          runningLabel="Running..."
+          canRun={!blankPrompt}
+          onRun={runNow}
+          onStatus={(status) => edit({ status })}
+        />
         {record && <StatusLine record={record} status={form.status} />}
         {result && <RunResultCard result={result} />}
         <Card>

@@ -1,5 +1,4 @@
-import { Plus, X } from "lucide-react";
-import { openTab } from "../../../app/tabs-store";
+import { EditorNavList } from "../../assistants";
 import { scheduleLine } from "../schedule";
 import { useAutomations } from "../store";
 
@@ -7,39 +6,19 @@ import { useAutomations } from "../store";
 export function AutomationNavList({ filter }: { filter: string }) {
   const automations = useAutomations((s) => s.records);
   const remove = useAutomations((s) => s.remove);
-  const needle = filter.toLowerCase();
   return (
-    <div className="zl-ednav">
-      {automations
-        .filter((a) => a.name.toLowerCase().includes(needle))
-        .map((a) => (
-          <div key={a.id} className="zl-ednav-row">
-            <button
-              type="button"
-              className="zl-ednav-open"
-              onClick={() => openTab("automation", a.name, { automationId: a.id })}
-            >
-              <span>{a.name}</span>
-              <span className="zl-ednav-sub">{scheduleLine(a.frequency, a)}</span>
-            </button>
-            <button
-              type="button"
-              className="zl-ednav-remove"
-              title="Remove"
-              aria-label={`Remove ${a.name}`}
-              onClick={() => remove(a.id)}
-            >
-              <X size={12} aria-hidden="true" />
-            </button>
-          </div>
-        ))}
-      <button
-        type="button"
-        className="zl-ednav-add"
-        onClick={() => openTab("automation", "New Engine", {})}
-      >
-        <Plus size={12} aria-hidden="true" /> New engine
-      </button>
-    </div>
+    <EditorNavList
+      rows={automations.map((a) => ({
+        id: a.id,
+        name: a.name,
+        detail: scheduleLine(a.frequency, a),
+      }))}
+      filter={filter}
+      tabType="automation"
+      idField="automationId"
+      newTitle="New Engine"
+      newLabel="New engine"
+      onRemove={remove}
+    />
   );
 }
