@@ -1,7 +1,7 @@
 #include "runner/instruction_run.hpp"
 
+#include "runner/budget.hpp"
 #include "runner/model_call.hpp"
-#include "store/accounts.hpp"
 #include "util/time.hpp"
 
 #include <chrono>
@@ -29,15 +29,6 @@ std::optional<Parent> find_parent(store::Database& db, const std::string& table,
         return std::nullopt;
     auto model = stmt.optional_text(1);
     return Parent{stmt.text(0), model && !model->empty() ? *model : default_run_model()};
-}
-
-std::optional<std::string> budget_refusal(store::Database& db, const std::string& tenant_id) {
-    auto tenant = store::tenant_record(db, tenant_id);
-    if (tenant && (*tenant)["budget_monthly_usd"].is_number() &&
-        (*tenant)["budget_used_usd"].is_number() &&
-        (*tenant)["budget_used_usd"].get<double>() >= (*tenant)["budget_monthly_usd"].get<double>())
-        return "Budget Exceeded: this tenant has used its monthly budget";
-    return std::nullopt;
 }
 
 json messages_for(const Parent& parent, const std::string& input) {
