@@ -95,17 +95,19 @@ http::Response get_run(const RecordKind&, const std::string& parent_kind,
 }
 
 Reply run_manually(const RecordKind& kind, const std::string& parent_kind,
-                   const http::Request& request, Context& ctx, std::string input) {
+                   const http::Request& request, Context& ctx, std::string input,
+                   const runner::RunReplyShape& shape) {
     auto user = ctx.store.read([&](store::Database& db) {
         return auth::find_user(db, ctx.tenant_id(), ctx.principal->user_id);
     });
     std::optional<std::string> source;
     if (user)
         source = user->email.empty() ? user->name : user->email;
-    auto reply = runner::queue_and_reply(ctx.runs,
-                                         {parent_kind, ctx.tenant_id(), ctx.principal->user_id,
-                                          request.param("id"), "manual", source, std::move(input)},
-                                         std::chrono::seconds(ctx.settings.run_reply_wait_seconds));
+    auto reply =
+        runner::queue_and_reply(ctx.runs,
+                                {parent_kind, ctx.tenant_id(), ctx.principal->user_id,
+                                 request.param("id"), "manual", source, std::move(input)},
+                                std::chrono::seconds(ctx.settings.run_reply_wait_seconds), shape);
     if (!reply)
         return not_found(kind);
     return reply;

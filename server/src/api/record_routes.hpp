@@ -2,6 +2,7 @@
 
 #include "api/body.hpp"
 #include "api/router.hpp"
+#include "runner/run_reply.hpp"
 #include "store/records.hpp"
 
 #include <functional>
@@ -40,7 +41,8 @@ http::Response get_run(const RecordKind& kind, const std::string& parent_kind,
 // caller's e-mail address) and answers with its outcome, or with status
 // "running" once the Gateway's reply wait has passed.
 Reply run_manually(const RecordKind& kind, const std::string& parent_kind,
-                   const http::Request& request, Context& ctx, std::string input);
+                   const http::Request& request, Context& ctx, std::string input,
+                   const runner::RunReplyShape& shape = runner::run_reply);
 
 // The routes the runnable areas (assistants, automations) share under `base`:
 // create/read/update/delete, activate, pause, run, the runs and one run.

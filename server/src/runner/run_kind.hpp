@@ -6,6 +6,7 @@
 #include "store/store.hpp"
 #include "store/usage.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ class RunKind {
     // bookkeeping (its last-run fields).
     virtual void settle(store::Database& db, const areas::runs::ClaimedRun& run,
                         const RunResult& result) const = 0;
+    // At start-up, inside the transaction that marks runs left running
+    // interrupted: the kind's own rows of those runs.
+    virtual void interrupt(store::Database&) const {}
 };
 
 // Run kinds by the name stored in a run's parent_kind.
@@ -54,6 +58,7 @@ class RunKinds {
   public:
     void add(std::string name, std::shared_ptr<const RunKind> kind);
     const RunKind* find(const std::string& name) const;
+    void for_each(const std::function<void(const RunKind&)>& visit) const;
 
   private:
     std::map<std::string, std::shared_ptr<const RunKind>> m_kinds;

@@ -1,5 +1,6 @@
 #include "runner/instruction_run.hpp"
 #include "runner/run_kind.hpp"
+#include "runner/workflow_run.hpp"
 
 namespace zenlark::runner {
 
@@ -12,10 +13,16 @@ const RunKind* RunKinds::find(const std::string& name) const {
     return it == m_kinds.end() ? nullptr : it->second.get();
 }
 
+void RunKinds::for_each(const std::function<void(const RunKind&)>& visit) const {
+    for (const auto& [name, kind] : m_kinds)
+        visit(*kind);
+}
+
 RunKinds standard_run_kinds() {
     RunKinds kinds;
     kinds.add("assistant", std::make_shared<InstructionRun>("assistants"));
     kinds.add("automation", std::make_shared<InstructionRun>("automations"));
+    kinds.add("workflow", std::make_shared<WorkflowRun>());
     return kinds;
 }
 

@@ -23,8 +23,10 @@ RunQueue::~RunQueue() {
 }
 
 void RunQueue::start() {
-    auto interrupted =
-        m_store.write([](store::Database& db) { return areas::runs::interrupt_running(db); });
+    auto interrupted = m_store.write([this](store::Database& db) {
+        m_kinds.for_each([&](const RunKind& kind) { kind.interrupt(db); });
+        return areas::runs::interrupt_running(db);
+    });
     if (interrupted > 0)
         std::cerr << "runs: " << interrupted
                   << " run(s) left under way by an earlier process are now interrupted"

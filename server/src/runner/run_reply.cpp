@@ -21,12 +21,13 @@ json run_reply(const json& run) {
 }
 
 std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
-                                                    std::chrono::seconds patience) {
+                                                    std::chrono::seconds patience,
+                                                    const RunReplyShape& shape) {
     auto pending = std::make_shared<http::PendingReply>();
-    auto queued = queue.enqueue(request, [pending](RunEnd end, const json& run) {
+    auto queued = queue.enqueue(request, [pending, shape](RunEnd end, const json& run) {
         switch (end) {
         case RunEnd::Recorded:
-            pending->fulfil(http::json_data(run_reply(run)));
+            pending->fulfil(http::json_data(shape(run)));
             break;
         case RunEnd::Deleted:
             pending->fulfil(http::text_error(404, "Run not found: its record was deleted"));
@@ -38,7 +39,7 @@ std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRe
     });
     if (!queued)
         return nullptr;
-    auto still_running = run_reply(*queued);
+    auto still_running = shape(*queued);
     still_running["status"] = "running";
     pending->answer_after(patience, http::json_data(still_running));
     return pending;

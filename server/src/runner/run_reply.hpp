@@ -4,6 +4,7 @@
 #include "runner/run_queue.hpp"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -14,11 +15,15 @@ namespace zenlark::runner {
 // "queued" with no tokens yet.
 nlohmann::json run_reply(const nlohmann::json& run);
 
-// Queues the run; the returned reply completes with {"data": run_reply(...)}
+// How an area answers a run record (the run table's detail form).
+using RunReplyShape = std::function<nlohmann::json(const nlohmann::json& run)>;
+
+// Queues the run; the returned reply completes with {"data": shape(run)}
 // once the run has ended, or after `patience` with the run as status
 // "running" (it goes on and is recorded). Nothing when the tenant has no
 // such parent.
 std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
-                                                    std::chrono::seconds patience);
+                                                    std::chrono::seconds patience,
+                                                    const RunReplyShape& shape = run_reply);
 
 } // namespace zenlark::runner

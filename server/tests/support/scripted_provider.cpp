@@ -41,6 +41,11 @@ void ScriptedProvider::script(Reply reply) {
     m_replies.push_back(std::move(reply));
 }
 
+void ScriptedProvider::respond_with(std::function<Reply(const json&)> responder) {
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 std::vector<json> ScriptedProvider::requests() {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -114,13 +119,16 @@ void ScriptedProvider::serve(net::ip::tcp::socket socket) {
     Reply reply{500, "no reply scripted"};
     {
         std::unique_lock lock(m_mutex);
-        m_requests.push_back(json::parse(request.body(), nullptr, false));
+        auto received = json::parse(request.body(), nullptr, false);
+        m_requests.push_back(received);
         m_most_in_flight = std::max(m_most_in_flight, ++m_in_flight);
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_held || m_stopping; });
         if (!m_replies.empty()) {
             reply = m_replies.front();
             m_replies.erase(m_replies.begin());
+        } else if (m_responder) {
+            reply = m_responder(received);
         }
         --m_in_flight;
     }

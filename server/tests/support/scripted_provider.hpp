@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +31,8 @@ class ScriptedProvider {
 
     std::string url() const;
     void script(Reply reply);
+    // Answers requests when no scripted reply is left (instead of a 500).
+    void respond_with(std::function<Reply(const nlohmann::json& request)> responder);
     std::vector<nlohmann::json> requests();
 
     // While held, requests are received and recorded but not answered.
@@ -59,6 +62,7 @@ class ScriptedProvider {
     size_t m_in_flight = 0;
     size_t m_most_in_flight = 0;
     std::vector<Reply> m_replies;
+    std::function<Reply(const nlohmann::json&)> m_responder;
     std::vector<nlohmann::json> m_requests;
 };
 

@@ -12,4 +12,5 @@ export const workflows = {
   run: post("/workflows/{id}/run", Run),
   runs: get("/workflows/{id}/runs", v.array(Run)),
   runDetail: get("/workflows/{id}/runs/{runId}", Run),
+  cancelRun: post("/workflows/{id}/runs/{runId}/cancel", GatewayRecord),
 };

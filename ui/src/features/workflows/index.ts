@@ -1,7 +1,10 @@
-// Workflows: the navigation entry opens the list; the view is still to come.
+// Workflows: the navigation entry opens the list; tabs of type "workflow"
+// show the list, one workflow with its editor and run history, or a new one.
 import { Workflow } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
+import { WorkflowView } from "./views/WorkflowView";
+import "./views/workflows.css";
 
 const open = () => openTab("workflow", "Workflows", { list: true });
 
@@ -10,5 +13,6 @@ export { workflows } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Workflows", icon: Workflow, open }],
+    views: { workflow: WorkflowView },
   });
 }
