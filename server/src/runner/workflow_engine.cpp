@@ -224,7 +224,7 @@ RunResult WorkflowEngine::finish(std::string status, std::string output,
     m_result.outcome.status = std::move(status);
     m_result.outcome.output = std::move(output);
     m_result.outcome.error_message = std::move(error);
-    return m_result;
+    return std::move(m_result);
 }
 
 } // namespace zenlark::runner
