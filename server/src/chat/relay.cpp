@@ -317,10 +317,11 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     co_await net::co_spawn(
         env.blocking,
         [&]() -> net::awaitable<void> {
-            // Recorded before the budget hold goes (when this frame ends).
             try {
-                env.store.write(
-                    [&](store::Database& db) { areas::usage::record_usage(db, event); });
+                admission.budget->settle([&] {
+                    env.store.write(
+                        [&](store::Database& db) { areas::usage::record_usage(db, event); });
+                });
             } catch (const std::exception& error) {
                 std::cerr << "chat: could not record usage: " << error.what() << std::endl;
             }

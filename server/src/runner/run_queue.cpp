@@ -157,9 +157,10 @@ RunResult RunQueue::perform(const areas::runs::ClaimedRun& run) {
 }
 
 // Nothing when the outcome could not be written; null when the row is gone.
+// The run's usage goes in with its budget hold given back in the same step.
 std::optional<json> RunQueue::record_outcome(const areas::runs::ClaimedRun& run,
-                                             const RunResult& result) {
-    try {
+                                             RunResult& result) {
+    auto write = [&] {
         return m_store.write([&](store::Database& db) -> json {
             areas::runs::finish(db, run.tenant_id, run.id, result.outcome);
             if (const auto* kind = m_kinds.find(run.kind))
@@ -169,6 +170,13 @@ std::optional<json> RunQueue::record_outcome(const areas::runs::ClaimedRun& run,
             auto record = store::find_record(db, areas::runs::detail_spec(), run.tenant_id, run.id);
             return record ? *record : json(nullptr);
         });
+    };
+    try {
+        if (!result.budget)
+            return write();
+        json record;
+        result.budget->settle([&] { record = write(); });
+        return record;
     } catch (const std::exception& error) {
         std::cerr << "runs: cannot record the outcome of run " << run.id << ": " << error.what()
                   << std::endl;

@@ -3,7 +3,7 @@
 #include "areas/skills/table.hpp"
 #include "areas/workflows/runs.hpp"
 #include "areas/workflows/step_runs.hpp"
-#include "runner/budget.hpp"
+#include "chat/usage.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/judge.hpp"
 #include "runner/template.hpp"
@@ -145,12 +145,8 @@ WorkflowEngine::StepOutcome WorkflowEngine::attempt_step(size_t position, const 
             {m_run.id, static_cast<int64_t>(position), step.name, attempt, model, input});
     });
     StepEnd end;
-    auto refusal =
-        m_store.read([&](store::Database& db) { return budget_refusal(db, m_run.tenant_id); });
     Completion made;
-    if (refusal)
-        made.error = *refusal;
-    else if (prompt.empty())
+    if (prompt.empty())
         made.error = "The skill of step " + std::to_string(position + 1) + " no longer exists";
     else
         made = call(model, json::array({{{"role", "system"}, {"content", prompt}},
@@ -178,32 +174,47 @@ WorkflowEngine::StepOutcome WorkflowEngine::attempt_step(size_t position, const 
     return {StepOutcome::End::Done, made.text};
 }
 
-// Every call is usage of the tenant, as a chat request would be.
+// Every call is usage of the tenant, as a chat request would be: it is
+// admitted against the budget on its own and its usage is recorded as soon as
+// it ends, so a long run cannot spend past the cap within itself.
 Completion WorkflowEngine::call(const std::string& model, const json& messages) {
+    auto reserved = areas::usage::reserve_budget(
+        m_store, m_run.tenant_id,
+        chat::reserve_estimate(m_settings, model, messages.dump().size(),
+                               static_cast<int64_t>(m_settings.reserve_completion_tokens)));
+    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved)) {
+        Completion refused;
+        refused.error = refusal->message;
+        return refused;
+    }
     auto started = std::chrono::steady_clock::now();
     auto made = complete(m_settings, model, messages, model_timeout);
     auto cost = estimate_cost(m_settings, model, made.prompt_tokens, made.completion_tokens);
+    if (!made.provider.empty())
+        std::get<areas::usage::BudgetHold>(reserved).settle([&] {
+            record_call_usage(model, made, cost, std::chrono::steady_clock::now() - started);
+        });
     std::lock_guard lock(m_mutex);
     auto& outcome = m_result.outcome;
     outcome.tokens_prompt += made.prompt_tokens;
     outcome.tokens_completion += made.completion_tokens;
     outcome.estimated_cost += cost;
-    if (!made.provider.empty()) {
-        store::UsageEvent event;
-        event.tenant_id = m_run.tenant_id;
-        event.user_id = m_run.user_id;
-        event.model = model;
-        event.provider = made.provider;
-        event.tokens_prompt = made.prompt_tokens;
-        event.tokens_completion = made.completion_tokens;
-        event.estimated_cost = cost;
-        event.status = made.ok ? 200 : 502;
-        event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - started)
-                                .count();
-        m_result.usage.push_back(std::move(event));
-    }
     return made;
+}
+
+void WorkflowEngine::record_call_usage(const std::string& model, const Completion& made,
+                                       double cost, std::chrono::steady_clock::duration took) {
+    store::UsageEvent event;
+    event.tenant_id = m_run.tenant_id;
+    event.user_id = m_run.user_id;
+    event.model = model;
+    event.provider = made.provider;
+    event.tokens_prompt = made.prompt_tokens;
+    event.tokens_completion = made.completion_tokens;
+    event.estimated_cost = cost;
+    event.status = made.ok ? 200 : 502;
+    event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    m_store.write([&](store::Database& db) { store::record_usage(db, event); });
 }
 
 bool WorkflowEngine::cancelled() {

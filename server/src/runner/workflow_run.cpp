@@ -2,7 +2,6 @@
 
 #include "areas/workflows/step_runs.hpp"
 #include "areas/workflows/table.hpp"
-#include "runner/budget.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/workflow_engine.hpp"
 
@@ -18,16 +17,16 @@ std::optional<std::string> WorkflowRun::admit(store::Database& db, const std::st
 RunResult WorkflowRun::perform(store::Store& store, const Settings& settings,
                                const areas::runs::ClaimedRun& run) const {
     // Read when the run's turn comes: a queued run uses the workflow as it is then.
-    std::optional<areas::workflows::Workflow> workflow;
-    std::optional<std::string> refusal;
-    store.read([&](store::Database& db) {
-        workflow = areas::workflows::find_workflow(db, run.tenant_id, run.parent_id);
-        refusal = budget_refusal(db, run.tenant_id);
+    auto workflow = store.read([&](store::Database& db) {
+        return areas::workflows::find_workflow(db, run.tenant_id, run.parent_id);
     });
     if (!workflow)
         return RunResult::failed("The record of this run no longer exists");
-    if (refusal)
-        return RunResult::failed(*refusal);
+    // A run that could not make even one call does not start; each call is
+    // admitted again on its own, with its estimate.
+    auto admitted = areas::usage::reserve_budget(store, run.tenant_id, 0);
+    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&admitted))
+        return RunResult::failed(refusal->message);
     if (workflow->steps.empty())
         return RunResult::failed("This workflow has no steps");
     return WorkflowEngine(store, settings, run, std::move(*workflow)).run();

@@ -4,6 +4,10 @@ namespace zenlark::store {
 
 void Reservations::give_back(const std::string& key, double amount) {
     std::lock_guard lock(m_mutex);
+    release(key, amount);
+}
+
+void Reservations::release(const std::string& key, double amount) {
     auto held = m_held.find(key);
     if (held == m_held.end())
         return;

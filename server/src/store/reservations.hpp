@@ -26,7 +26,24 @@ class Reservations {
     // is seen by the next admission even if that one read the store earlier.
     void give_back(const std::string& key, double amount);
 
+    // Runs `record` (which stores the figure `amount` stood for) and gives the
+    // amount back under one lock, so no admission counts the figure twice (as
+    // recorded and as held) nor misses it. The amount goes back even if
+    // `record` throws.
+    template <class Record> void settle(const std::string& key, double amount, Record&& record) {
+        std::lock_guard lock(m_mutex);
+        try {
+            record();
+            release(key, amount);
+        } catch (...) {
+            release(key, amount);
+            throw;
+        }
+    }
+
   private:
+    void release(const std::string& key, double amount);
+
     std::mutex m_mutex;
     std::unordered_map<std::string, double> m_held;
 };

@@ -6,6 +6,7 @@
 #include "support/test_support.hpp"
 
 #include <deque>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -230,6 +231,36 @@ TEST_F(Workflows, AFailingStepFailsTheRunWithItsMessage) {
     EXPECT_EQ(record["steps"][0]["status"], "success");
     EXPECT_EQ(record["steps"][1]["status"], "error");
     EXPECT_EQ(record["error_message"], error);
+}
+
+// Each step's answer costs 1.0 (5 completion tokens at 200 per 1k); with a cap
+// of 1.0 the first step is admitted, its spend is recorded at once, and the
+// second step is refused before it reaches the provider.
+TEST_F(Workflows, EachCallIsAdmittedAgainstTheBudgetWithTheSpendOfTheCallsBefore) {
+    gateway.reset();
+    std::ofstream(dir.path() / "settings.json")
+        << json{{"pricing",
+                 {{"scripted-model", {{"prompt_per_1k", 0}, {"completion_per_1k", 200}}}}}}
+               .dump();
+    start();
+    ASSERT_EQ(call("PUT", "/tenants/current", {{"budget_monthly_usd", 1.0}}).status, 200);
+    auto workflow = create_workflow("sequential", {{"First", ""}, {"Second", ""}, {"Third", ""}});
+
+    auto reply = run(workflow, "x");
+    EXPECT_EQ(reply["status"], "error");
+    std::string error = reply["error"];
+    EXPECT_NE(error.find("Budget Exceeded"), std::string::npos) << error;
+    EXPECT_EQ(provider.requests().size(), 1u);
+    auto record = only_run(workflow);
+    ASSERT_EQ(record["steps"].size(), 2u);
+    EXPECT_EQ(record["steps"][1]["status"], "error");
+
+    // The refused run never started: no step, no provider call.
+    auto refused = run(workflow, "y");
+    EXPECT_EQ(refused["status"], "error");
+    EXPECT_EQ(provider.requests().size(), 1u);
+    auto tenant = call("GET", "/tenants/current").json()["data"];
+    EXPECT_EQ(tenant["budget_used_usd"], 1.0) << tenant.dump();
 }
 
 TEST_F(Workflows, CancelStopsTheRunAfterTheCallUnderWay) {

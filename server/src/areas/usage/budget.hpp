@@ -3,14 +3,16 @@
 #include "store/store.hpp"
 
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace zenlark::areas::usage {
 
 // A share of a tenant's monthly budget held for one model call from admission
 // until its usage is recorded. Destroying it gives the share back, so a call
-// that fails or is cut off holds nothing; record the usage (committed) before
-// the hold goes, or a concurrent admission could miss the spend.
+// that fails or is cut off holds nothing; a call that spent records its usage
+// through settle(), so admissions see the spend or the hold, never both nor
+// neither.
 class BudgetHold {
   public:
     BudgetHold(store::Reservations& reservations, std::string tenant_id, double amount);
@@ -19,6 +21,15 @@ class BudgetHold {
     BudgetHold& operator=(BudgetHold&&) = delete;
     BudgetHold(const BudgetHold&) = delete;
     BudgetHold& operator=(const BudgetHold&) = delete;
+
+    // Records the call's spend with `record` and gives the hold back as one
+    // step (see store::Reservations::settle); the hold is empty afterwards.
+    template <class Record> void settle(Record&& record) {
+        if (auto* reservations = std::exchange(m_reservations, nullptr))
+            reservations->settle(m_tenant_id, m_amount, std::forward<Record>(record));
+        else
+            record();
+    }
 
   private:
     store::Reservations* m_reservations;
