@@ -1,5 +1,7 @@
 #include "chat/upstream.hpp"
 
+#include "chat/upstream_pool.hpp"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -57,34 +59,104 @@ std::optional<UpstreamUrl> parse_upstream_url(const std::string& url) {
 
 struct UpstreamCall::Impl {
     net::any_io_executor executor;
-    std::unique_ptr<beast::tcp_stream> plain;
-    std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure;
+    std::string origin;
+    UpstreamConnection connection;
+    bool reused = false; // the connection came from the pool
     beast::flat_buffer buffer;
-    bhttp::response_parser<bhttp::buffer_body> parser;
+    std::optional<bhttp::response_parser<bhttp::buffer_body>> parser;
     std::string error;
     bool cancelled = false;
     bool done = false;
 
-    beast::tcp_stream& lowest() { return plain ? *plain : beast::get_lowest_layer(*secure); }
+    bool connected() const { return connection.plain || connection.secure; }
+    beast::tcp_stream& lowest() { return connection.lowest(); }
 
     template <class Operation> net::awaitable<beast::error_code> on_stream(Operation operation) {
-        if (plain)
-            co_return co_await operation(*plain);
-        co_return co_await operation(*secure);
+        if (connection.plain)
+            co_return co_await operation(*connection.plain);
+        co_return co_await operation(*connection.secure);
     }
+
+    void expect_reply() {
+        buffer.clear();
+        parser.emplace();
+        // Beast 1.74 compares a declared Content-Length against an empty limit
+        // as exceeding it, so "no limit" is the largest value, not boost::none.
+        parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+
+    net::awaitable<std::string> connect(const UpstreamUrl& url);
+    net::awaitable<beast::error_code> exchange(bhttp::request<bhttp::string_body>& request);
+    void keep_if_reusable();
 };
+
+net::awaitable<std::string> UpstreamCall::Impl::connect(const UpstreamUrl& url) {
+    beast::error_code ec;
+    tcp::resolver resolver(executor);
+    auto endpoints = co_await resolver.async_resolve(url.host, url.port,
+                                                     net::redirect_error(net::use_awaitable, ec));
+    if (ec)
+        co_return "cannot resolve " + url.host + ": " + ec.message();
+    if (cancelled)
+        co_return "cancelled";
+    connection = {};
+    if (url.tls)
+        connection.secure =
+            std::make_unique<beast::ssl_stream<beast::tcp_stream>>(executor, tls_context());
+    else
+        connection.plain = std::make_unique<beast::tcp_stream>(executor);
+
+    lowest().expires_after(connect_timeout);
+    co_await lowest().async_connect(endpoints, net::redirect_error(net::use_awaitable, ec));
+    if (ec)
+        co_return "cannot connect to " + url.host + ":" + url.port + ": " + ec.message();
+    lowest().socket().set_option(tcp::no_delay(true), ec);
+    if (connection.secure) {
+        if (!SSL_set_tlsext_host_name(connection.secure->native_handle(), url.host.c_str()))
+            co_return "cannot set TLS server name";
+        connection.secure->set_verify_callback(ssl::host_name_verification(url.host));
+        co_await connection.secure->async_handshake(ssl::stream_base::client,
+                                                    net::redirect_error(net::use_awaitable, ec));
+        if (ec)
+            co_return "TLS handshake with " + url.host + " failed: " + ec.message();
+    }
+    co_return std::string{};
+}
+
+net::awaitable<beast::error_code>
+UpstreamCall::Impl::exchange(bhttp::request<bhttp::string_body>& request) {
+    expect_reply();
+    lowest().expires_after(reply_timeout);
+    co_return co_await on_stream([&](auto& stream) -> net::awaitable<beast::error_code> {
+        beast::error_code ec;
+        co_await bhttp::async_write(stream, request, net::redirect_error(net::use_awaitable, ec));
+        if (ec)
+            co_return ec;
+        co_await bhttp::async_read_header(stream, buffer, *parser,
+                                          net::redirect_error(net::use_awaitable, ec));
+        co_return ec;
+    });
+}
+
+// A reply read to its end on a connection both sides keep open leaves the
+// connection ready for the next request to the same provider.
+void UpstreamCall::Impl::keep_if_reusable() {
+    if (!done)
+        return;
+    if (error.empty() && !cancelled && connected() && parser->keep_alive() && buffer.size() == 0)
+        UpstreamPool::shared().put(origin, std::move(connection));
+    connection = {};
+}
 
 UpstreamCall::UpstreamCall(net::any_io_executor executor) : m_impl(std::make_unique<Impl>()) {
     m_impl->executor = std::move(executor);
-    // Beast 1.74 compares a declared Content-Length against an empty limit as
-    // exceeding it, so "no limit" is the largest value rather than boost::none.
-    m_impl->parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    m_impl->expect_reply();
 }
 
 UpstreamCall::~UpstreamCall() = default;
 
 int UpstreamCall::status() const {
-    return static_cast<int>(m_impl->parser.get().result_int());
+    return static_cast<int>(m_impl->parser->get().result_int());
 }
 
 const std::string& UpstreamCall::error() const {
@@ -94,42 +166,14 @@ const std::string& UpstreamCall::error() const {
 void UpstreamCall::cancel() {
     m_impl->cancelled = true;
     beast::error_code ignored;
-    if (m_impl->plain || m_impl->secure)
+    if (m_impl->connected())
         m_impl->lowest().socket().close(ignored);
 }
 
 net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std::string& path,
                                                const http::Headers& headers, std::string body) {
     auto& impl = *m_impl;
-    beast::error_code ec;
-    tcp::resolver resolver(impl.executor);
-    auto endpoints = co_await resolver.async_resolve(url.host, url.port,
-                                                     net::redirect_error(net::use_awaitable, ec));
-    if (ec)
-        co_return "cannot resolve " + url.host + ": " + ec.message();
-    if (impl.cancelled)
-        co_return "cancelled";
-    if (url.tls)
-        impl.secure =
-            std::make_unique<beast::ssl_stream<beast::tcp_stream>>(impl.executor, tls_context());
-    else
-        impl.plain = std::make_unique<beast::tcp_stream>(impl.executor);
-
-    impl.lowest().expires_after(connect_timeout);
-    co_await impl.lowest().async_connect(endpoints, net::redirect_error(net::use_awaitable, ec));
-    if (ec)
-        co_return "cannot connect to " + url.host + ":" + url.port + ": " + ec.message();
-    impl.lowest().socket().set_option(tcp::no_delay(true), ec);
-    if (impl.secure) {
-        if (!SSL_set_tlsext_host_name(impl.secure->native_handle(), url.host.c_str()))
-            co_return "cannot set TLS server name";
-        impl.secure->set_verify_callback(ssl::host_name_verification(url.host));
-        co_await impl.secure->async_handshake(ssl::stream_base::client,
-                                              net::redirect_error(net::use_awaitable, ec));
-        if (ec)
-            co_return "TLS handshake with " + url.host + " failed: " + ec.message();
-    }
-
+    impl.origin = (url.tls ? "https://" : "http://") + url.host + ":" + url.port;
     bhttp::request<bhttp::string_body> request{bhttp::verb::post, path, 11};
     request.set(bhttp::field::host, url.host);
     request.set(bhttp::field::user_agent, "zenlark-gateway");
@@ -138,21 +182,27 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
     request.body() = std::move(body);
     request.prepare_payload();
 
-    impl.lowest().expires_after(reply_timeout);
-    ec = co_await impl.on_stream([&](auto& stream) -> net::awaitable<beast::error_code> {
-        beast::error_code write_ec;
-        co_await bhttp::async_write(stream, request,
-                                    net::redirect_error(net::use_awaitable, write_ec));
-        if (write_ec)
-            co_return write_ec;
-        co_await bhttp::async_read_header(stream, impl.buffer, impl.parser,
-                                          net::redirect_error(net::use_awaitable, write_ec));
-        co_return write_ec;
-    });
-    if (ec)
-        co_return impl.cancelled ? "cancelled"
-                                 : "request to " + url.host + " failed: " + ec.message();
-    impl.done = impl.parser.is_done();
+    auto pooled = UpstreamPool::shared().take(impl.origin);
+    for (;;) {
+        impl.reused = pooled.has_value();
+        if (pooled) {
+            impl.connection = std::move(*pooled);
+            pooled.reset();
+        } else if (auto failure = co_await impl.connect(url); !failure.empty()) {
+            co_return failure;
+        }
+        auto ec = co_await impl.exchange(request);
+        if (!ec)
+            break;
+        if (impl.cancelled)
+            co_return "cancelled";
+        // The provider closed a kept connection as this request went out and
+        // answered nothing: once more, on a new connection.
+        if (!impl.reused || impl.parser->got_some())
+            co_return "request to " + url.host + " failed: " + ec.message();
+    }
+    impl.done = impl.parser->is_done();
+    impl.keep_if_reusable();
     co_return std::string{};
 }
 
@@ -162,12 +212,12 @@ net::awaitable<std::optional<std::string>> UpstreamCall::read_piece() {
         co_return std::nullopt;
     char storage[16384];
     for (;;) {
-        impl.parser.get().body().data = storage;
-        impl.parser.get().body().size = sizeof storage;
+        impl.parser->get().body().data = storage;
+        impl.parser->get().body().size = sizeof storage;
         impl.lowest().expires_after(reply_timeout);
         auto ec = co_await impl.on_stream([&](auto& stream) -> net::awaitable<beast::error_code> {
             beast::error_code read_ec;
-            co_await bhttp::async_read_some(stream, impl.buffer, impl.parser,
+            co_await bhttp::async_read_some(stream, impl.buffer, *impl.parser,
                                             net::redirect_error(net::use_awaitable, read_ec));
             co_return read_ec;
         });
@@ -178,8 +228,10 @@ net::awaitable<std::optional<std::string>> UpstreamCall::read_piece() {
             impl.done = true;
             co_return std::nullopt;
         }
-        size_t got = sizeof storage - impl.parser.get().body().size;
-        impl.done = impl.parser.is_done();
+        size_t got = sizeof storage - impl.parser->get().body().size;
+        impl.done = impl.parser->is_done();
+        if (impl.done)
+            impl.keep_if_reusable();
         if (got > 0)
             co_return std::string(storage, got);
         if (impl.done)
