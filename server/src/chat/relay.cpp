@@ -296,6 +296,8 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                 event.status = 502;
             }
             co_await sink.finish_stream();
+            if (finished && !fault)
+                co_await call.finish();
             usage = anthropic ? translator.usage() : filter.usage();
         } else {
             call.cancel();

@@ -27,6 +27,10 @@ namespace {
 constexpr auto connect_timeout = 15s;
 // Models may think for a long time before the first byte, and pause between pieces.
 constexpr auto reply_timeout = 600s;
+// What may follow the content of a reply before its body ends (a chunked
+// body's last chunk), read so that the connection can serve another request.
+constexpr auto drain_timeout = 2s;
+constexpr size_t drain_limit = 64 * 1024;
 
 ssl::context& tls_context() {
     static ssl::context context = [] {
@@ -88,6 +92,8 @@ struct UpstreamCall::Impl {
     net::awaitable<std::string> connect(const UpstreamUrl& url);
     net::awaitable<beast::error_code> exchange(bhttp::request<bhttp::string_body>& request);
     void keep_if_reusable();
+    net::awaitable<std::optional<std::string>>
+    read_piece(std::chrono::steady_clock::duration timeout);
 };
 
 net::awaitable<std::string> UpstreamCall::Impl::connect(const UpstreamUrl& url) {
@@ -144,7 +150,7 @@ void UpstreamCall::Impl::keep_if_reusable() {
     if (!done)
         return;
     if (error.empty() && !cancelled && connected() && parser->keep_alive() && buffer.size() == 0)
-        UpstreamPool::shared().put(origin, std::move(connection));
+        UpstreamPool::of(executor).put(origin, std::move(connection));
     connection = {};
 }
 
@@ -182,7 +188,7 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
     request.body() = std::move(body);
     request.prepare_payload();
 
-    auto pooled = UpstreamPool::shared().take(impl.origin);
+    auto pooled = UpstreamPool::of(impl.executor).take(impl.origin);
     for (;;) {
         impl.reused = pooled.has_value();
         if (pooled) {
@@ -206,36 +212,51 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
     co_return std::string{};
 }
 
-net::awaitable<std::optional<std::string>> UpstreamCall::read_piece() {
-    auto& impl = *m_impl;
-    if (impl.done || impl.cancelled)
+net::awaitable<std::optional<std::string>>
+UpstreamCall::Impl::read_piece(std::chrono::steady_clock::duration timeout) {
+    if (done || cancelled)
         co_return std::nullopt;
     char storage[16384];
     for (;;) {
-        impl.parser->get().body().data = storage;
-        impl.parser->get().body().size = sizeof storage;
-        impl.lowest().expires_after(reply_timeout);
-        auto ec = co_await impl.on_stream([&](auto& stream) -> net::awaitable<beast::error_code> {
+        parser->get().body().data = storage;
+        parser->get().body().size = sizeof storage;
+        lowest().expires_after(timeout);
+        auto ec = co_await on_stream([&](auto& stream) -> net::awaitable<beast::error_code> {
             beast::error_code read_ec;
-            co_await bhttp::async_read_some(stream, impl.buffer, *impl.parser,
+            co_await bhttp::async_read_some(stream, buffer, *parser,
                                             net::redirect_error(net::use_awaitable, read_ec));
             co_return read_ec;
         });
         if (ec == bhttp::error::need_buffer)
             ec = {};
         if (ec) {
-            impl.error = impl.cancelled ? "cancelled" : ec.message();
-            impl.done = true;
+            error = cancelled ? "cancelled" : ec.message();
+            done = true;
             co_return std::nullopt;
         }
-        size_t got = sizeof storage - impl.parser->get().body().size;
-        impl.done = impl.parser->is_done();
-        if (impl.done)
-            impl.keep_if_reusable();
+        size_t got = sizeof storage - parser->get().body().size;
+        done = parser->is_done();
+        if (done)
+            keep_if_reusable();
         if (got > 0)
             co_return std::string(storage, got);
-        if (impl.done)
+        if (done)
             co_return std::nullopt;
+    }
+}
+
+net::awaitable<std::optional<std::string>> UpstreamCall::read_piece() {
+    co_return co_await m_impl->read_piece(reply_timeout);
+}
+
+net::awaitable<void> UpstreamCall::finish() {
+    size_t left = drain_limit;
+    while (auto piece = co_await m_impl->read_piece(drain_timeout)) {
+        if (piece->size() > left) {
+            cancel();
+            co_return;
+        }
+        left -= piece->size();
     }
 }
 

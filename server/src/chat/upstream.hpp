@@ -36,6 +36,10 @@ class UpstreamCall {
     boost::asio::awaitable<std::optional<std::string>> read_piece();
     // The whole (rest of the) body, up to `limit` bytes.
     boost::asio::awaitable<std::optional<std::string>> read_all(size_t limit);
+    // Reads and drops the rest of a reply whose content is complete (an
+    // event stream after its last event), briefly and bounded, so that the
+    // connection can go back to the pool; otherwise it is closed.
+    boost::asio::awaitable<void> finish();
     const std::string& error() const;
     // Abandons the request: closes the connection so the provider stops work.
     void cancel();

@@ -9,6 +9,12 @@ namespace zenlark::chat {
 namespace beast = boost::beast;
 
 namespace {
+constexpr size_t per_origin_limit = 32;
+constexpr size_t total_limit = 256;
+// Below the keep-alive time-outs providers commonly use, so that most
+// connections handed out are still open at the other end.
+constexpr auto idle_expiry = std::chrono::seconds(15);
+
 // An idle keep-alive connection has nothing to read: a readable one was
 // closed by the provider (or carries bytes nobody asked for) and must go.
 bool still_open(UpstreamConnection& connection) {
@@ -25,11 +31,18 @@ beast::tcp_stream& UpstreamConnection::lowest() {
     return plain ? *plain : beast::get_lowest_layer(*secure);
 }
 
-UpstreamPool::UpstreamPool(Limits limits) : m_limits(limits) {}
+UpstreamPool::UpstreamPool(boost::asio::execution_context& context)
+    : boost::asio::execution_context::service(context) {}
 
-UpstreamPool& UpstreamPool::shared() {
-    static UpstreamPool pool;
-    return pool;
+UpstreamPool& UpstreamPool::of(const boost::asio::any_io_executor& executor) {
+    return boost::asio::use_service<UpstreamPool>(
+        boost::asio::query(executor, boost::asio::execution::context));
+}
+
+void UpstreamPool::shutdown() {
+    std::lock_guard lock(m_mutex);
+    m_idle.clear();
+    m_count = 0;
 }
 
 std::optional<UpstreamConnection> UpstreamPool::take(const std::string& origin) {
@@ -38,7 +51,7 @@ std::optional<UpstreamConnection> UpstreamPool::take(const std::string& origin) 
     if (found == m_idle.end())
         return std::nullopt;
     auto& idle = found->second;
-    auto expired_before = std::chrono::steady_clock::now() - m_limits.idle_expiry;
+    auto expired_before = std::chrono::steady_clock::now() - idle_expiry;
     std::optional<UpstreamConnection> taken;
     // Newest first: the oldest are the likeliest to have been closed, and
     // left alone they expire.
@@ -61,13 +74,13 @@ std::optional<UpstreamConnection> UpstreamPool::take(const std::string& origin) 
 void UpstreamPool::put(const std::string& origin, UpstreamConnection connection) {
     std::lock_guard lock(m_mutex);
     auto& idle = m_idle[origin];
-    if (idle.size() >= m_limits.per_origin) {
+    if (idle.size() >= per_origin_limit) {
         idle.pop_front();
         --m_count;
     }
     idle.push_back({std::move(connection), std::chrono::steady_clock::now()});
     ++m_count;
-    if (m_count > m_limits.total)
+    if (m_count > total_limit)
         drop_oldest();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <chrono>
@@ -20,36 +22,34 @@ struct UpstreamConnection {
     boost::beast::tcp_stream& lowest();
 };
 
-// Idle keep-alive connections to providers, by origin. Handshakes cost more
+// Idle keep-alive connections to providers, by origin, one pool per I/O
+// context (a connection belongs to the context it was made on, and the pool
+// closes its connections when that context shuts down). Handshakes cost more
 // than most replies do, so a connection whose reply was read to its end goes
 // back here for the next request to the same origin. Bounded per origin and
 // in all; a connection idle past the expiry, or one the provider has closed
 // meanwhile, is never handed out. Thread-safe.
-class UpstreamPool {
+class UpstreamPool : public boost::asio::execution_context::service {
   public:
-    struct Limits {
-        size_t per_origin = 32;
-        size_t total = 256;
-        std::chrono::steady_clock::duration idle_expiry = std::chrono::seconds(15);
-    };
+    using key_type = UpstreamPool;
+    static inline boost::asio::execution_context::id id;
 
-    UpstreamPool() = default;
-    explicit UpstreamPool(Limits limits);
+    explicit UpstreamPool(boost::asio::execution_context& context);
+    // The pool of the context `executor` runs on.
+    static UpstreamPool& of(const boost::asio::any_io_executor& executor);
 
     std::optional<UpstreamConnection> take(const std::string& origin);
     void put(const std::string& origin, UpstreamConnection connection);
 
-    // The pool every relay shares.
-    static UpstreamPool& shared();
-
   private:
+    void shutdown() override;
+
     struct Idle {
         UpstreamConnection connection;
         std::chrono::steady_clock::time_point since;
     };
     void drop_oldest();
 
-    Limits m_limits;
     std::mutex m_mutex;
     std::unordered_map<std::string, std::deque<Idle>> m_idle;
     size_t m_count = 0;

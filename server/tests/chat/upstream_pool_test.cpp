@@ -78,22 +78,38 @@ class KeepAliveProvider {
             if (act == Act::CloseUnanswered)
                 return;
             bhttp::response<bhttp::string_body> out{bhttp::status::ok, 11};
-            out.set(bhttp::field::content_type, "application/json");
-            out.body() = json{{"id", "c"},
-                              {"object", "chat.completion"},
-                              {"model", "gpt-x"},
-                              {"choices",
-                               {{{"index", 0},
-                                 {"message", {{"role", "assistant"}, {"content", "ok"}}},
-                                 {"finish_reason", "stop"}}}},
-                              {"usage", {{"prompt_tokens", 1}, {"completion_tokens", 1}}}}
-                             .dump();
-            out.prepare_payload();
+            if (json::parse(in.body()).value("stream", false))
+                answer_streamed(out);
+            else
+                answer(out);
             bhttp::write(socket, out, ec);
             // Closed without saying so: the Gateway learns of it only from the socket.
             if (ec || act == Act::AnswerThenClose)
                 return;
         }
+    }
+    static void answer(bhttp::response<bhttp::string_body>& out) {
+        out.set(bhttp::field::content_type, "application/json");
+        out.body() = json{{"id", "c"},
+                          {"object", "chat.completion"},
+                          {"model", "gpt-x"},
+                          {"choices",
+                           {{{"index", 0},
+                             {"message", {{"role", "assistant"}, {"content", "ok"}}},
+                             {"finish_reason", "stop"}}}},
+                          {"usage", {{"prompt_tokens", 1}, {"completion_tokens", 1}}}}
+                         .dump();
+        out.prepare_payload();
+    }
+    // Chunked, as providers stream: the body ends after the last event.
+    static void answer_streamed(bhttp::response<bhttp::string_body>& out) {
+        out.set(bhttp::field::content_type, "text/event-stream");
+        out.chunked(true);
+        json piece = {{"id", "c"},
+                      {"object", "chat.completion.chunk"},
+                      {"model", "gpt-x"},
+                      {"choices", {{{"index", 0}, {"delta", {{"content", "ok"}}}}}}};
+        out.body() = "data: " + piece.dump() + "\n\ndata: [DONE]\n\n";
     }
 
     Plan m_plan;
@@ -112,9 +128,11 @@ TEST(UpstreamPool, KeptConnectionsAreReusedAndOnesTheProviderClosedAreReplaced) 
         Plan plan;
         std::vector<int> statuses; // of requests sent one after another
         int connections, requests;
+        bool stream = false;
     };
     const std::vector<Case> cases = {
         {"kept open", [](int, int) { return Act::Answer; }, {200, 200, 200}, 1, 3},
+        {"kept open, streamed", [](int, int) { return Act::Answer; }, {200, 200, 200}, 1, 3, true},
         {"closed after each answer",
          [](int, int) { return Act::AnswerThenClose; },
          {200, 200, 200},
@@ -144,8 +162,10 @@ TEST(UpstreamPool, KeptConnectionsAreReusedAndOnesTheProviderClosedAreReplaced) 
         GatewayProcess gateway(dir.path(), {}, {{"ZENLARK_UPSTREAM_URL", provider.url()}});
         auto headers = bearer(key);
         headers["Content-Type"] = "application/json";
-        auto body =
-            json{{"model", "gpt-x"}, {"messages", {{{"role", "user"}, {"content", "hi"}}}}}.dump();
+        auto body = json{{"model", "gpt-x"},
+                         {"stream", c.stream},
+                         {"messages", {{{"role", "user"}, {"content", "hi"}}}}}
+                        .dump();
         for (size_t i = 0; i < c.statuses.size(); ++i) {
             auto reply = gateway.request("POST", "/v1/chat/completions", headers, body);
             EXPECT_EQ(reply.status, c.statuses[i]) << "request " << i << ": " << reply.body;

@@ -1,0 +1,282 @@
+// Chat throughput side by side, in one run, with wrk:
+//  1. 16 connections, POST /v1/chat/completions non-streamed and streamed
+//     (50 pieces), straight to a fast upstream, through zenlark-gateway and
+//     through the Portkey gateway (npm, installed into a temporary folder), in
+//     interleaved rounds; ratios against Portkey and against the upstream.
+//  2. p50 at one connection, direct and through each gateway.
+//  3. zenlark-gateway's req/s over six rounds while 10,000 usage events are
+//     added to the tenant's month before each of rounds 2–6.
+// Usage: node gateway-throughput.mjs <zenlark-gateway binary>
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const binary = process.argv[2];
+const ROUNDS = Number(process.env.ROUNDS ?? 3);
+const SECONDS = Number(process.env.SECONDS_PER_RUN ?? 5);
+const PIECES = 50;
+const PORTKEY_VERSION = "1.15.2";
+
+const work = mkdtempSync(join(tmpdir(), "gateway-throughput-"));
+const children = [];
+const cleanUp = () => {
+  for (const child of children) child.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+};
+process.on("exit", cleanUp);
+process.on("SIGINT", () => process.exit(130));
+
+// The upstream answers at once: a JSON completion, or 50 streamed pieces. It
+// runs in a process of its own, since wrk is run synchronously from here.
+const upstreamSource = `
+import { createServer } from "node:http";
+const completion = JSON.stringify({
+  id: "c", object: "chat.completion", created: 1, model: "m",
+  choices: [{ index: 0, message: { role: "assistant", content: "hi" }, finish_reason: "stop" }],
+  usage: { prompt_tokens: 5, completion_tokens: 1, total_tokens: 6 },
+});
+const piece = (i) => "data: " + JSON.stringify({ id: "c", object: "chat.completion.chunk", created: 1, model: "m",
+  choices: [{ index: 0, delta: { content: i + " " }, finish_reason: null }] }) + "\\n\\n";
+const server = createServer((req, res) => {
+  let body = "";
+  req.on("data", (chunk) => (body += chunk));
+  req.on("end", () => {
+    if (body.includes('"stream":true')) {
+      res.writeHead(200, { "content-type": "text/event-stream" });
+      for (let i = 0; i < ${PIECES}; i++) res.write(piece(i));
+      res.end("data: [DONE]\\n\\n");
+    } else {
+      res.writeHead(200, { "content-type": "application/json", "content-length": Buffer.byteLength(completion) });
+      res.end(completion);
+    }
+  });
+});
+server.keepAliveTimeout = 60000;
+server.listen(0, "127.0.0.1", () => console.log("port " + server.address().port));
+`;
+writeFileSync(join(work, "upstream.mjs"), upstreamSource);
+const upstream = spawn("node", [join(work, "upstream.mjs")], {
+  stdio: ["ignore", "pipe", "inherit"],
+});
+children.push(upstream);
+const upstreamPort = Number((await waitForLine(upstream, /^port (\d+)/))[1]);
+const upstreamBase = `http://127.0.0.1:${upstreamPort}/v1`;
+
+function waitForLine(child, pattern) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(
+      () => reject(new Error(`no line matching ${pattern}`)),
+      60_000,
+    );
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const match = line.match(pattern);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match);
+      }
+    });
+  });
+}
+
+async function startZenlark() {
+  const data = join(work, "zenlark");
+  execFileSync("mkdir", ["-p", data]);
+  writeFileSync(join(data, "settings.json"), "{}");
+  const key = execFileSync(binary, ["key", "create", "--data", data])
+    .toString()
+    .trim()
+    .split("\n")
+    .pop();
+  const child = spawn(
+    binary,
+    ["serve", "--listen", "127.0.0.1:0", "--data", data],
+    {
+      env: { ...process.env, ZENLARK_UPSTREAM_URL: upstreamBase },
+      stdio: ["ignore", "pipe", "ignore"], // the access log would cost more than we measure
+    },
+  );
+  children.push(child);
+  const [, url] = await waitForLine(child, /listening on (http:\/\/\S+)/);
+  return {
+    url: `${url}/v1/chat/completions`,
+    headers: [`Authorization: Bearer ${key}`],
+    data,
+  };
+}
+
+async function startPortkey() {
+  const prefix = join(work, "portkey");
+  execFileSync(
+    "npm",
+    [
+      "install",
+      "--prefix",
+      prefix,
+      "--no-audit",
+      "--no-fund",
+      "--loglevel=error",
+      `@portkey-ai/gateway@${PORTKEY_VERSION}`,
+    ],
+    { stdio: "inherit" },
+  );
+  const entry = join(
+    prefix,
+    "node_modules/@portkey-ai/gateway/build/start-server.js",
+  );
+  if (!existsSync(entry))
+    throw new Error(`Portkey's server is not at ${entry}`);
+  const port = upstreamPort + 1;
+  const child = spawn("node", [entry, `--port=${port}`, "--headless"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  children.push(child);
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      await fetch(`http://127.0.0.1:${port}/`);
+      break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  return {
+    url: `http://127.0.0.1:${port}/v1/chat/completions`,
+    headers: [
+      "Authorization: Bearer unused",
+      "x-portkey-provider: openai",
+      `x-portkey-custom-host: ${upstreamBase}`,
+    ],
+  };
+}
+
+const bodies = {
+  json: JSON.stringify({
+    model: "m",
+    messages: [{ role: "user", content: "hi" }],
+  }),
+  sse: JSON.stringify({
+    model: "m",
+    stream: true,
+    messages: [{ role: "user", content: "hi" }],
+  }),
+};
+for (const [mode, body] of Object.entries(bodies))
+  writeFileSync(
+    join(work, `${mode}.lua`),
+    `wrk.method = "POST"\nwrk.body = '${body}'\nwrk.headers["Content-Type"] = "application/json"\n`,
+  );
+
+const toMs = (value, unit) =>
+  Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
+function wrk(target, mode, connections) {
+  const args = [
+    "-t",
+    connections > 1 ? "2" : "1",
+    "-c",
+    String(connections),
+    "-d",
+    `${SECONDS}s`,
+    "--latency",
+    "-s",
+    join(work, `${mode}.lua`),
+  ];
+  for (const header of target.headers) args.push("-H", header);
+  const out = execFileSync("wrk", [...args, target.url], { encoding: "utf8" });
+  const p50 = out.match(/\s50%\s+([\d.]+)(us|ms|s)/);
+  const errors = out.match(/Non-2xx or 3xx responses: (\d+)/);
+  return {
+    rps: Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]),
+    p50: p50 ? toMs(p50[1], p50[2]) : NaN,
+    failed: errors ? Number(errors[1]) : 0,
+  };
+}
+const median = (values) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const targets = {
+  direct: { url: `${upstreamBase}/chat/completions`, headers: [] },
+  zenlark: await startZenlark(),
+  portkey: await startPortkey(),
+};
+
+// Warm-up, then interleaved rounds so that the machine's noise falls on all.
+for (const target of Object.values(targets)) wrk({ ...target }, "json", 4);
+const loaded = { json: {}, sse: {} };
+for (let round = 0; round < ROUNDS; round++)
+  for (const mode of ["json", "sse"])
+    for (const [name, target] of Object.entries(targets)) {
+      const result = wrk(target, mode, 16);
+      (loaded[mode][name] ??= []).push(result);
+      if (result.failed)
+        console.log(
+          `  (${name} ${mode}: ${result.failed} failed replies in round ${round + 1})`,
+        );
+    }
+const single = {};
+for (let round = 0; round < ROUNDS; round++)
+  for (const [name, target] of Object.entries(targets))
+    (single[name] ??= []).push(wrk(target, "json", 1).p50);
+
+const fmt = (n, digits = 0) =>
+  n.toLocaleString("en-US", {
+    maximumFractionDigits: digits,
+    minimumFractionDigits: digits,
+  });
+console.log(
+  `\n16 connections, ${SECONDS} s per run, median of ${ROUNDS} interleaved rounds`,
+);
+console.log(
+  "| path | JSON req/s | JSON p50 | SSE (50 pieces) req/s | p50 at 1 connection |",
+);
+console.log("|---|---|---|---|---|");
+for (const name of Object.keys(targets)) {
+  const json = loaded.json[name];
+  console.log(
+    `| ${name} | ${fmt(median(json.map((r) => r.rps)))} | ${fmt(median(json.map((r) => r.p50)), 2)} ms | ` +
+      `${fmt(median(loaded.sse[name].map((r) => r.rps)))} | ${fmt(median(single[name]), 3)} ms |`,
+  );
+}
+const ratio = (mode, a, b) =>
+  median(loaded[mode][a].map((r) => r.rps)) /
+  median(loaded[mode][b].map((r) => r.rps));
+console.log(
+  `zenlark / portkey: JSON ${fmt(ratio("json", "zenlark", "portkey"), 2)}×, SSE ${fmt(ratio("sse", "zenlark", "portkey"), 2)}×`,
+);
+console.log(
+  `zenlark / direct:  JSON ${fmt(ratio("json", "zenlark", "direct"), 2)}×, SSE ${fmt(ratio("sse", "zenlark", "direct"), 2)}×`,
+);
+console.log(
+  `p50 added at 1 connection: zenlark ${fmt(median(single.zenlark) - median(single.direct), 3)} ms, ` +
+    `portkey ${fmt(median(single.portkey) - median(single.direct), 3)} ms`,
+);
+
+// Flat as usage grows: the events are added as the relay would have written
+// them, with the running monthly figure kept in step.
+const db = join(targets.zenlark.data, "gateway.db");
+const tenant = execFileSync("sqlite3", [db, "SELECT id FROM tenants LIMIT 1"], {
+  encoding: "utf8",
+}).trim();
+const month = new Date().toISOString().slice(0, 7);
+const grow = (count) =>
+  execFileSync("sqlite3", [
+    db,
+    `PRAGMA busy_timeout = 10000; BEGIN;
+     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+     INSERT INTO usage_events (tenant_id, model, provider, tokens_prompt, tokens_completion, estimated_cost, status, duration_ms, created_at)
+     SELECT '${tenant}', 'm', 'default', 5, 1, 0, 200, 1, '${month}-01T00:00:01.000Z' FROM n;
+     UPDATE monthly_spend SET request_count = request_count + ${count} WHERE tenant_id = '${tenant}' AND month = '${month}';
+     COMMIT;`,
+  ]);
+const growth = [];
+for (let round = 0; round < 6; round++) {
+  if (round > 0) grow(10_000);
+  growth.push(wrk(targets.zenlark, "json", 16).rps);
+}
+console.log(
+  `\nzenlark JSON req/s, rounds 1–6 with 10,000 more usage events before each of 2–6:`,
+);
+console.log(
+  `  ${growth.map((r) => fmt(r)).join(", ")}; round 6 / round 1 = ${fmt(growth[5] / growth[0], 2)}`,
+);
+process.exit(0);
