@@ -316,20 +316,10 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - started)
                             .count();
-    co_await net::co_spawn(
-        env.blocking,
-        [&]() -> net::awaitable<void> {
-            try {
-                admission.budget->settle([&] {
-                    env.store.write(
-                        [&](store::Database& db) { areas::usage::record_usage(db, event); });
-                });
-            } catch (const std::exception& error) {
-                std::cerr << "chat: could not record usage: " << error.what() << std::endl;
-            }
-            co_return;
-        },
-        net::use_awaitable);
+    // Committed in the background with other requests' usage; the budget
+    // hold goes as it commits.
+    admission.budget->settle_later(
+        env.store, [event](store::Database& db) { areas::usage::record_usage(db, event); });
 }
 
 } // namespace zenlark::chat

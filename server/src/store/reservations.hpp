@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zenlark::store {
 
@@ -31,14 +33,22 @@ class Reservations {
     // recorded and as held) nor misses it. The amount goes back even if
     // `record` throws.
     template <class Record> void settle(const std::string& key, double amount, Record&& record) {
+        settle_all({{key, amount}}, std::forward<Record>(record));
+    }
+
+    // settle() for several amounts at once.
+    template <class Record>
+    void settle_all(const std::vector<std::pair<std::string, double>>& amounts, Record&& record) {
         std::lock_guard lock(m_mutex);
         try {
             record();
-            release(key, amount);
         } catch (...) {
-            release(key, amount);
+            for (const auto& [key, amount] : amounts)
+                release(key, amount);
             throw;
         }
+        for (const auto& [key, amount] : amounts)
+            release(key, amount);
     }
 
   private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/batched_writes.hpp"
 #include "store/database.hpp"
 #include "store/reservations.hpp"
 
@@ -20,6 +21,8 @@ class Store {
 
     // Work admitted against this database and not yet recorded in it.
     Reservations& reservations() { return m_reservations; }
+    // Writes committed in the background, in batches.
+    BatchedWrites& batched_writes() { return m_batched_writes; }
 
     static std::filesystem::path database_path(const std::filesystem::path& data_dir) {
         return data_dir / "gateway.db";
@@ -61,6 +64,7 @@ class Store {
     std::mutex m_write_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
     Reservations m_reservations;
+    BatchedWrites m_batched_writes{*this}; // last: its thread stops before the rest goes
 };
 
 } // namespace zenlark::store

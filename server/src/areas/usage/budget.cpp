@@ -20,6 +20,15 @@ BudgetHold::~BudgetHold() {
         m_reservations->give_back(m_tenant_id, m_amount);
 }
 
+void BudgetHold::settle_later(store::Store& store, std::function<void(store::Database&)> write) {
+    store::BatchedWrites::Write queued{std::move(write), {}, 0};
+    if (std::exchange(m_reservations, nullptr)) {
+        queued.reserved_key = m_tenant_id;
+        queued.reserved_amount = m_amount;
+    }
+    store.batched_writes().queue(std::move(queued));
+}
+
 namespace {
 std::optional<double> monthly_cap(store::Database& db, const std::string& tenant_id) {
     auto stmt = db.prepare("SELECT budget_monthly_usd FROM tenants WHERE id = ?");

@@ -2,6 +2,7 @@
 
 #include "store/store.hpp"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -30,6 +31,9 @@ class BudgetHold {
         else
             record();
     }
+    // The same, with `write` queued to the store's batched writes: the hold
+    // goes when its batch commits.
+    void settle_later(store::Store& store, std::function<void(store::Database&)> write);
 
   private:
     store::Reservations* m_reservations;
