@@ -257,4 +257,22 @@ TEST_F(MailIntake, EmailAssistantsRunForMatchingMailOfTheirOwner) {
               "From: ann@shop.example\nSubject: Alternative Invoice 7\n\nThe text part");
 }
 
+TEST(MailIntakeLimits, RefusesSessionsOverTheCapAndClosesIdleOnes) {
+    TempDir dir;
+    std::ofstream(dir.path() / "settings.json")
+        << json{{"smtp_max_sessions", 1}, {"smtp_command_timeout_seconds", 1}};
+    auto port = free_port();
+    GatewayProcess gateway(dir.path(), {"--smtp", "127.0.0.1:" + std::to_string(port)});
+    RawConnection first(port);
+    std::this_thread::sleep_for(200ms); // the first session is under way
+    RawConnection second(port);
+    auto refused = second.read_until_closed(5s);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("421 ", 0), 0u) << *refused;
+    // The first says nothing after the greeting and is closed after the time-out.
+    auto idle = first.read_until_closed(5s);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->rfind("220 ", 0), 0u) << *idle;
+}
+
 } // namespace
