@@ -8,6 +8,8 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 
 listen=${ZENLARK_LISTEN:-127.0.0.1:8787}
+smtp=${ZENLARK_SMTP:-127.0.0.1:2525}
+inbox_domain=${ZENLARK_INBOX_DOMAIN:-inbox.localhost}
 data_dir=${ZENLARK_GATEWAY_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/zenlark-gateway}
 mkdir -p "$data_dir"
 
@@ -19,7 +21,8 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-build/server/zenlark-gateway serve --listen "$listen" --data "$data_dir" --ui ui/dist &
+build/server/zenlark-gateway serve --listen "$listen" --data "$data_dir" --ui ui/dist \
+  --smtp "$smtp" --inbox-domain "$inbox_domain" &
 gateway_pid=$!
 
 url="http://$listen"
@@ -31,6 +34,9 @@ done
 
 echo "Gateway: $url (data in $data_dir)"
 echo "Create an API key with: build/server/zenlark-gateway key create --data \"$data_dir\""
+echo "Mail intake: SMTP on $smtp (host ${smtp%:*}, port ${smtp##*:}), no authentication or TLS."
+echo "  Inbox address of the default key's user admin@localhost: admin-localhost@$inbox_domain"
+echo "  (any user: e-mail with \"@\" and every \".\" replaced by \"-\", then @$inbox_domain)"
 
 if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
   ZENLARK_GATEWAY_URL=$url build/host/zenlark

@@ -87,6 +87,13 @@ Settings load_settings(const std::filesystem::path& data_dir) {
     read_whole_number(file, "max_connections", 1000000, settings.max_connections);
     read_whole_number(file, "max_connections_per_client", 1000000,
                       settings.max_connections_per_client);
+    if (auto domain = text_member(file, "inbox_domain", root); !domain.empty())
+        settings.inbox_domain = domain;
+    read_whole_number(file, "inbox_max_message_bytes", size_t{1} << 30,
+                      settings.inbox_max_message_bytes);
+    read_whole_number(file, "smtp_max_sessions", 100000, settings.smtp_max_sessions);
+    read_whole_number(file, "smtp_command_timeout_seconds", 3600,
+                      settings.smtp_command_timeout_seconds);
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =

@@ -49,6 +49,13 @@ struct Settings {
     // closed as they arrive. The total is also kept within the open-file limit.
     size_t max_connections = 10000;
     size_t max_connections_per_client = 2000;
+    // Mail intake: the domain after "@" in every receiving address, the
+    // largest message accepted (SIZE and DATA), the SMTP sessions open at
+    // once, and how long one command (or the whole DATA) may take.
+    std::string inbox_domain = "inbox.localhost";
+    size_t inbox_max_message_bytes = 25 * 1024 * 1024;
+    size_t smtp_max_sessions = 64;
+    size_t smtp_command_timeout_seconds = 300;
 };
 
 struct ResolvedRoute {
@@ -82,6 +89,9 @@ struct ServeOptions {
     std::optional<std::filesystem::path> ui_dir;
     size_t body_limit = 8 * 1024 * 1024;
     size_t header_limit = 16 * 1024;
+    // Where the SMTP intake listens; none: no mail intake.
+    std::optional<std::string> smtp_host;
+    uint16_t smtp_port = 0;
 };
 
 std::filesystem::path default_data_dir();

@@ -1,17 +1,22 @@
 #include "api/router.hpp"
+#include "areas/assistants/email_trigger.hpp"
+#include "areas/inbox/intake.hpp"
 #include "areas/tenants/table.hpp"
 #include "auth/accounts.hpp"
 #include "config.hpp"
 #include "http/server.hpp"
+#include "mail/smtp_server.hpp"
 #include "runner/run_queue.hpp"
 #include "runner/scheduler.hpp"
 #include "store/store.hpp"
 #include "util/crypto.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <termios.h>
@@ -22,7 +27,8 @@ namespace {
 
 constexpr const char* usage_text =
     "usage:\n"
-    "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR]\n"
+    "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR] [--smtp HOST:PORT]\n"
+    "                        [--inbox-domain DOMAIN]\n"
     "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
     "  zenlark-gateway key revoke [--data DIR] --prefix P   (P: the key's first 12 characters)\n"
     "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n"
@@ -70,29 +76,61 @@ std::filesystem::path data_dir(const Arguments& args) {
                                     : std::filesystem::path(it->second);
 }
 
+bool parse_endpoint(const char* option, const std::string& text, std::string& host,
+                    uint16_t& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        std::cerr << option << " expects HOST:PORT\n";
+        return false;
+    }
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[')
+        host = host.substr(1, host.size() - 2);
+    try {
+        int number = std::stoi(text.substr(colon + 1));
+        if (number < 0 || number > 65535)
+            throw std::out_of_range("port");
+        port = static_cast<uint16_t>(number);
+    } catch (const std::exception&) {
+        std::cerr << option << ": invalid port\n";
+        return false;
+    }
+    return true;
+}
+
+// The mail intake, when --smtp asks for one; started before the HTTP server
+// so that a port already taken fails the start.
+std::unique_ptr<zenlark::mail::SmtpServer>
+start_mail_intake(const zenlark::ServeOptions& options, const zenlark::Settings& settings,
+                  zenlark::areas::inbox::Intake& intake) {
+    if (!options.smtp_host)
+        return nullptr;
+    auto server = std::make_unique<zenlark::mail::SmtpServer>(
+        zenlark::mail::SmtpLimits{settings.inbox_domain, settings.inbox_max_message_bytes,
+                                  settings.smtp_max_sessions,
+                                  std::chrono::seconds(settings.smtp_command_timeout_seconds)},
+        intake.handlers());
+    auto bound = server->start(*options.smtp_host, options.smtp_port);
+    if (auto* failure = std::get_if<std::string>(&bound))
+        throw std::runtime_error(*failure);
+    std::cerr << "mail intake on smtp://" << *options.smtp_host << ":" << std::get<uint16_t>(bound)
+              << " for addresses @" << settings.inbox_domain << std::endl;
+    return server;
+}
+
 int serve(const Arguments& args) {
-    if (!check_options(args, {"listen", "data", "ui"}))
+    if (!check_options(args, {"listen", "data", "ui", "smtp", "inbox-domain"}))
         return 2;
     zenlark::ServeOptions options;
     options.data_dir = data_dir(args);
     if (auto it = args.options.find("listen"); it != args.options.end()) {
-        auto colon = it->second.rfind(':');
-        if (colon == std::string::npos) {
-            std::cerr << "--listen expects HOST:PORT\n";
+        if (!parse_endpoint("--listen", it->second, options.host, options.port))
             return 2;
-        }
-        options.host = it->second.substr(0, colon);
-        if (options.host.size() > 2 && options.host.front() == '[')
-            options.host = options.host.substr(1, options.host.size() - 2);
-        try {
-            int port = std::stoi(it->second.substr(colon + 1));
-            if (port < 0 || port > 65535)
-                throw std::out_of_range("port");
-            options.port = static_cast<uint16_t>(port);
-        } catch (const std::exception&) {
-            std::cerr << "--listen: invalid port\n";
+    }
+    if (auto it = args.options.find("smtp"); it != args.options.end()) {
+        options.smtp_host.emplace();
+        if (!parse_endpoint("--smtp", it->second, *options.smtp_host, options.smtp_port))
             return 2;
-        }
     }
     if (auto it = args.options.find("ui"); it != args.options.end()) {
         if (!std::filesystem::is_regular_file(std::filesystem::path(it->second) / "index.html")) {
@@ -102,17 +140,24 @@ int serve(const Arguments& args) {
         options.ui_dir = it->second;
     }
     auto settings = zenlark::load_settings(options.data_dir);
+    if (auto it = args.options.find("inbox-domain"); it != args.options.end())
+        settings.inbox_domain = it->second;
     zenlark::store::Store store(options.data_dir);
     // A client that vanishes mid-write must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     zenlark::runner::RunQueue runs(store, settings, zenlark::runner::standard_run_kinds(),
                                    settings.run_workers);
     runs.start();
+    zenlark::areas::inbox::Intake intake(store, settings.inbox_domain);
+    intake.on_delivered(zenlark::areas::assistants::email_trigger(store, runs));
+    auto mail_intake = start_mail_intake(options, settings, intake);
     zenlark::http::Server server(options, settings, store, runs);
     zenlark::runner::Scheduler scheduler(store, runs);
     scheduler.start();
     auto code = server.run();
     scheduler.stop();
+    if (mail_intake)
+        mail_intake->stop();
     // Before the server goes: finishing runs post their replies to its executor.
     runs.stop();
     return code;

@@ -28,7 +28,9 @@ http::Response create_record(const RecordKind& kind, const http::Request& reques
     auto result = read_body(request, kind.table, BodyKind::Create);
     if (auto* failure = std::get_if<http::Response>(&result))
         return *failure;
-    const auto& values = std::get<std::vector<store::ColumnValue>>(result);
+    auto values = std::get<std::vector<store::ColumnValue>>(std::move(result));
+    if (!kind.owner_column.empty())
+        values.push_back({kind.owner_column, ctx.principal->user_id});
     auto record = ctx.store.write([&](store::Database& db) {
         auto id = store::insert_record(db, kind.table, ctx.tenant_id(), values);
         return *store::find_record(db, kind.table, ctx.tenant_id(), id);

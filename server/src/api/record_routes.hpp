@@ -18,6 +18,9 @@ struct RecordKind {
     // Removes rows that belong to a record being deleted, in the same transaction.
     std::function<void(store::Database&, const std::string& tenant_id, const std::string& id)>
         on_delete = {};
+    // When set, a create records the caller's user id in this column (not a
+    // member of the record): the owner whose mail an e-mail assistant reads.
+    std::string owner_column = {};
 };
 
 http::Response not_found(const RecordKind& kind);

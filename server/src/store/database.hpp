@@ -30,6 +30,8 @@ class Statement {
     Statement& bind(int index, const std::string& value) {
         return bind(index, std::string_view{value});
     }
+    // Bytes that need not be UTF-8 (a raw mail message, an attachment).
+    Statement& bind_blob(int index, std::string_view bytes);
     Statement& bind(int index, int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
     Statement& bind(int index, double value);

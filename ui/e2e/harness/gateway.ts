@@ -24,6 +24,8 @@ export interface GatewayOptions {
   env?: Record<string, string>;
   /** Reuse a data folder (for restart tests); it is then left in place on stop. */
   dataDir?: string;
+  /** More `serve` options, such as `--smtp HOST:PORT`. */
+  args?: string[];
 }
 
 export function gatewayBinary(): string {
@@ -48,6 +50,7 @@ export async function startGateway(options: GatewayOptions = {}): Promise<Runnin
   const apiKey = await createKey();
   const args = ["serve", "--listen", "127.0.0.1:0", "--data", dataDir];
   if (options.ui) args.push("--ui", join(repoRoot, "ui/dist"));
+  args.push(...(options.args ?? []));
   const server = startProcess(binary, args, { env });
   const [, url] = await server.waitForLine(/listening on (http:\/\/\S+)/);
 

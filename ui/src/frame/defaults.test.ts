@@ -1,7 +1,7 @@
 import { afterEach, expect, test, vi } from "vitest";
 import { formatBuildTime } from "./build-info";
 import { defaultGatewayUrl, FALLBACK_GATEWAY_URL } from "./defaults";
-import { openExternal } from "./open-external";
+import { openExternal } from "../platform/bridge/open-external";
 import { createFakeHost } from "../platform/testing/fake-host";
 
 afterEach(() => {

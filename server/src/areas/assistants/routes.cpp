@@ -17,7 +17,8 @@ const RecordKind& kind() {
         assistants::table(), "Assistant",
         [](store::Database& db, const std::string& tenant_id, const std::string& id) {
             runs::delete_of_parent(db, tenant_id, "assistant", id);
-        }};
+        },
+        "created_by"};
     return record_kind;
 }
 

@@ -12,8 +12,10 @@ http::Response get_session(const http::Request&, api::Context& ctx) {
         auto tenant = tenants::tenant_record(db, ctx.tenant_id());
         return http::json_data(
             {{"user", auth::to_json(*user)},
-             {"tenant",
-              {{"id", ctx.tenant_id()}, {"slug", tenant ? (*tenant)["slug"] : nullptr}}}});
+             {"tenant", {{"id", ctx.tenant_id()}, {"slug", tenant ? (*tenant)["slug"] : nullptr}}},
+             // The interface derives the receiving address from the user's
+             // e-mail and this domain, as the mail intake does.
+             {"inbox_domain", ctx.settings.inbox_domain}});
     });
 }
 } // namespace

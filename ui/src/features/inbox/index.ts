@@ -1,7 +1,8 @@
-// The inbox: its navigation entry and View menu entry; the view is still to come.
+// The inbox: its navigation entry, View menu entry and the two-pane reader.
 import { Inbox } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
+import { InboxView } from "./views/InboxView";
 
 const open = () => openTab("inbox", "Inbox");
 
@@ -9,5 +10,6 @@ export function register(): void {
   registerFeature({
     nav: [{ label: "Inbox", icon: Inbox, open }],
     menus: { view: [{ label: "Inbox", onSelect: open }] },
+    views: { inbox: InboxView },
   });
 }

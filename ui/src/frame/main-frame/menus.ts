@@ -3,7 +3,7 @@
 import type { MenuSlot } from "../../app/registry";
 import { matchesShortcut, type MenuEntry } from "../../components";
 import { DOCUMENTATION_URL } from "../defaults";
-import { openExternal } from "../open-external";
+import { openExternal } from "../../platform/bridge/open-external";
 import { usePreferencesStore } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
 import { openTab } from "../../app/tabs-store";

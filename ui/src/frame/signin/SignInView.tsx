@@ -4,7 +4,7 @@ import { Button, Input } from "../../components";
 import { ProductMark } from "../brand";
 import { BareTitleBar } from "../main-frame/BareTitleBar";
 import { defaultGatewayUrl, PRODUCT_WEB_ADDRESS } from "../defaults";
-import { openExternal } from "../open-external";
+import { openExternal } from "../../platform/bridge/open-external";
 import { useSessionStore } from "../session-store";
 import {
   checkSession,

@@ -1,7 +1,7 @@
 // Opens an address outside the document: the system's handler through the
 // host, else a new browser window.
-import { hasBridge } from "../platform/bridge/bridge";
-import { open } from "../platform/bridge/shell";
+import { hasBridge } from "./bridge";
+import { open } from "./shell";
 
 export async function openExternal(url: string): Promise<void> {
   if (hasBridge()) {
