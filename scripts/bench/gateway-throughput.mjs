@@ -189,6 +189,7 @@ function wrk(target, mode, connections) {
     rps: Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]),
     p50: p50 ? toMs(p50[1], p50[2]) : NaN,
     failed: errors ? Number(errors[1]) : 0,
+    total: Number(out.match(/(\d+) requests in/)[1]),
   };
 }
 const median = (values) =>
@@ -230,21 +231,32 @@ console.log(
   "| path | JSON req/s | JSON p50 | SSE (50 pieces) req/s | p50 at 1 connection |",
 );
 console.log("|---|---|---|---|---|");
+// A rate counts only when (nearly) every reply succeeded: failures come back
+// fast and would flatter whoever failed.
+const rate = (mode, name) => {
+  const runs = loaded[mode][name];
+  const failed = runs.reduce((sum, r) => sum + r.failed, 0);
+  const total = runs.reduce((sum, r) => sum + r.total, 0);
+  return failed > total / 100 ? null : median(runs.map((r) => r.rps));
+};
+const cell = (mode, name) =>
+  rate(mode, name) === null ? "replies failed" : fmt(rate(mode, name));
 for (const name of Object.keys(targets)) {
   const json = loaded.json[name];
   console.log(
-    `| ${name} | ${fmt(median(json.map((r) => r.rps)))} | ${fmt(median(json.map((r) => r.p50)), 2)} ms | ` +
-      `${fmt(median(loaded.sse[name].map((r) => r.rps)))} | ${fmt(median(single[name]), 3)} ms |`,
+    `| ${name} | ${cell("json", name)} | ${fmt(median(json.map((r) => r.p50)), 2)} ms | ` +
+      `${cell("sse", name)} | ${fmt(median(single[name]), 3)} ms |`,
   );
 }
 const ratio = (mode, a, b) =>
-  median(loaded[mode][a].map((r) => r.rps)) /
-  median(loaded[mode][b].map((r) => r.rps));
+  rate(mode, a) === null || rate(mode, b) === null
+    ? "n/a"
+    : `${fmt(rate(mode, a) / rate(mode, b), 2)}×`;
 console.log(
-  `zenlark / portkey: JSON ${fmt(ratio("json", "zenlark", "portkey"), 2)}×, SSE ${fmt(ratio("sse", "zenlark", "portkey"), 2)}×`,
+  `zenlark / portkey: JSON ${ratio("json", "zenlark", "portkey")}, SSE ${ratio("sse", "zenlark", "portkey")}`,
 );
 console.log(
-  `zenlark / direct:  JSON ${fmt(ratio("json", "zenlark", "direct"), 2)}×, SSE ${fmt(ratio("sse", "zenlark", "direct"), 2)}×`,
+  `zenlark / direct:  JSON ${ratio("json", "zenlark", "direct")}, SSE ${ratio("sse", "zenlark", "direct")}`,
 );
 console.log(
   `p50 added at 1 connection: zenlark ${fmt(median(single.zenlark) - median(single.direct), 3)} ms, ` +
