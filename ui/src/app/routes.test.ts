@@ -12,13 +12,9 @@ const GATEWAY = join(__dirname, "../../../build/server/zenlark-gateway");
 
 // Whole areas by path prefix, or single endpoints as "METHOD /path".
 const NOT_SERVED_YET = [
-  "/entities",
-  "/context",
-  "/memory",
   "/workflows",
   "/qa",
   "/packs",
-  "/workspace-profiles",
 ];
 
 const apis = import.meta.glob<Record<string, unknown>>("../features/*/api.ts", { eager: true });

@@ -26,16 +26,3 @@ export function splitList(text: string): string[] {
     .map((piece) => piece.trim())
     .filter((piece) => piece !== "");
 }
-
-/** A date-time text as a local date, or the text itself when it is no date. */
-export function localDate(iso: string | null | undefined): string {
-  if (!iso) return "";
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleDateString();
-}
-
-export function localDateTime(iso: string | null | undefined): string {
-  if (!iso) return "";
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleString();
-}

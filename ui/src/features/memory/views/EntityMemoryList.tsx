@@ -1,8 +1,8 @@
 import { Brain } from "lucide-react";
 import { useEffect, useState } from "react";
-import { EmptyState } from "../../../components";
+import { EmptyState, localDateTime } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
-import { localDateTime, parseTags } from "../records";
+import { parseTags } from "../records";
 
 /** One entity's curated memory, read-only. */
 export function EntityMemoryList({ entityId }: { entityId: string }) {

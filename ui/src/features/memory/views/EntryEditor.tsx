@@ -1,7 +1,7 @@
-import { useEffect, useState } from "react";
-import { Badge, Button, Input } from "../../../components";
+import { useState } from "react";
+import { Badge, Button, Input, localDateTime, useFlash } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
-import { localDateTime, parseTags, splitList } from "../records";
+import { parseTags, splitList } from "../records";
 
 const SAVED_MS = 1500;
 
@@ -18,13 +18,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
   const [importance, setImportance] = useState(entry.importance);
   const [tags, setTags] = useState(parseTags(entry.tags).join(", "));
   const [saving, setSaving] = useState(false);
-  const [saved, setSaved] = useState(false);
-
-  useEffect(() => {
-    if (!saved) return;
-    const timer = setTimeout(() => setSaved(false), SAVED_MS);
-    return () => clearTimeout(timer);
-  }, [saved]);
+  const [saved, flashSaved] = useFlash(SAVED_MS);
 
   const save = async () => {
     setSaving(true);
@@ -36,7 +30,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
         tags: splitList(tags),
       });
       const fresh = await memory.get(entry.id);
-      setSaved(true);
+      flashSaved();
       onSaved(fresh);
     } catch {
       // The inputs keep their edited values.

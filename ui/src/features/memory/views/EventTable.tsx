@@ -1,7 +1,6 @@
 import { Activity } from "lucide-react";
-import { Badge, EmptyState } from "../../../components";
+import { Badge, EmptyState, localDate, localDateTime } from "../../../components";
 import type { MemoryEvent } from "../api";
-import { localDate, localDateTime } from "../records";
 
 export function EventTable({ events, loading }: { events: MemoryEvent[]; loading: boolean }) {
   if (loading) return <p className="zl-muted">Loading events…</p>;

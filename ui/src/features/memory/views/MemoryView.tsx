@@ -1,8 +1,8 @@
 import { Brain } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Badge, Button, EmptyState, Input, Select } from "../../../components";
+import { Badge, Button, EmptyState, Input, Select, localDate } from "../../../components";
 import { memory, type MemoryEntry, type MemoryEvent } from "../api";
-import { localDate, parseTags, SCOPES } from "../records";
+import { parseTags, SCOPES } from "../records";
 import { CreateEntryForm } from "./CreateEntryForm";
 import { EntryEditor } from "./EntryEditor";
 import { EventTable } from "./EventTable";
