@@ -2,7 +2,7 @@ import { Brain } from "lucide-react";
 import { useEffect, useState } from "react";
 import { EmptyState, localDateTime } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
-import { parseTags } from "../records";
+import { textList } from "../../../platform/gateway/fields";
 
 /** One entity's curated memory, read-only. */
 export function EntityMemoryList({ entityId }: { entityId: string }) {
@@ -45,7 +45,7 @@ export function EntityMemoryList({ entityId }: { entityId: string }) {
           </div>
           <p className="zl-memory-entity-summary">{entry.summary}</p>
           <span className="zl-memory-chips">
-            {parseTags(entry.tags).map((t) => (
+            {textList(entry.tags).map((t) => (
               <span key={t} className="zl-memory-chip">
                 {t}
               </span>

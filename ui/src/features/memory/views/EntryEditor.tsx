@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Badge, Button, Input, localDateTime, useFlash } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
-import { parseTags, splitList } from "../records";
+import { textList, splitList } from "../../../platform/gateway/fields";
 
 const SAVED_MS = 1500;
 
@@ -16,7 +16,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
   const [title, setTitle] = useState(entry.title);
   const [summary, setSummary] = useState(entry.summary);
   const [importance, setImportance] = useState(entry.importance);
-  const [tags, setTags] = useState(parseTags(entry.tags).join(", "));
+  const [tags, setTags] = useState(textList(entry.tags).join(", "));
   const [saving, setSaving] = useState(false);
   const [saved, flashSaved] = useFlash(SAVED_MS);
 

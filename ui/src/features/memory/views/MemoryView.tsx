@@ -2,7 +2,8 @@ import { Brain } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Badge, Button, EmptyState, Input, Select, localDate } from "../../../components";
 import { memory, type MemoryEntry, type MemoryEvent } from "../api";
-import { parseTags, SCOPES } from "../records";
+import { textList } from "../../../platform/gateway/fields";
+import { SCOPES } from "../records";
 import { CreateEntryForm } from "./CreateEntryForm";
 import { EntryEditor } from "./EntryEditor";
 import { EventTable } from "./EventTable";
@@ -194,7 +195,7 @@ function EntryList({ entries, loading, selectedId, onSelect }: EntryListProps) {
             </span>
             <span className="zl-memory-row-title">{entry.title}</span>
             <span className="zl-memory-chips">
-              {parseTags(entry.tags)
+              {textList(entry.tags)
                 .slice(0, 4)
                 .map((t) => (
                   <span key={t} className="zl-memory-chip">
