@@ -20,9 +20,8 @@ export function EntityDetail({ entityId }: { entityId: string | undefined }) {
 
   useEffect(() => {
     if (!entityId) return;
+    // The tab keys this view by entity id, so each id starts with a fresh state.
     let live = true;
-    setLoading(true);
-    setError("");
     entitiesApi
       .get(entityId)
       .then(
@@ -64,7 +63,7 @@ export function EntityDetail({ entityId }: { entityId: string | undefined }) {
       {section === "overview" && <FieldEditor entity={entity} onSaved={setEntity} />}
       {section === "context" && <ContextEditor entityId={entity.id} />}
       {section === "projects" && <ProjectList entityId={entity.id} />}
-      {section === "memory" && <EntityMemoryList entityId={entity.id} />}
+      {section === "memory" && <EntityMemoryList key={entity.id} entityId={entity.id} />}
     </div>
   );
 }

@@ -31,7 +31,11 @@ export function NewEntityForm({ types, onCancel, onCreated }: Props) {
   };
 
   return (
-    <form className="zl-entity-form zl-entity-form-row" onSubmit={submit} aria-label="New entity">
+    <form
+      className="zl-entity-form zl-entity-form-row"
+      onSubmit={(e) => void submit(e)}
+      aria-label="New entity"
+    >
       <Select
         aria-label="Entity type"
         options={types.map((t) => ({ value: t.slug, label: t.label_singular }))}

@@ -49,7 +49,7 @@ export function NewTypeForm({ onCancel, onCreated }: Props) {
   };
 
   return (
-    <form className="zl-entity-form" onSubmit={submit} aria-label="New entity type">
+    <form className="zl-entity-form" onSubmit={(e) => void submit(e)} aria-label="New entity type">
       <div className="zl-entity-caption">New entity type</div>
       <div className="zl-entity-form-row">
         <Input

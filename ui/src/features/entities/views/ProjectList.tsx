@@ -102,7 +102,7 @@ function NewProjectForm({ entityId, onCreated }: { entityId: string; onCreated()
   };
 
   return (
-    <form className="zl-entity-form" onSubmit={submit} aria-label="New project">
+    <form className="zl-entity-form" onSubmit={(e) => void submit(e)} aria-label="New project">
       <Input
         aria-label="Project name"
         autoFocus

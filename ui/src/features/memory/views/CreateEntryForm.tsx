@@ -42,7 +42,11 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
   };
 
   return (
-    <form className="zl-memory-create" onSubmit={submit} aria-label="New memory entry">
+    <form
+      className="zl-memory-create"
+      onSubmit={(e) => void submit(e)}
+      aria-label="New memory entry"
+    >
       <div className="zl-memory-create-row">
         <Select
           aria-label="Scope of the new entry"

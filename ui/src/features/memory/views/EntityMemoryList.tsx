@@ -4,14 +4,14 @@ import { EmptyState, localDateTime } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
 import { textList } from "../../../platform/gateway/fields";
 
-/** One entity's curated memory, read-only. */
+/** One entity's curated memory, read-only. Key it by the entity id. */
 export function EntityMemoryList({ entityId }: { entityId: string }) {
   const [entries, setEntries] = useState<MemoryEntry[]>([]);
   const [loading, setLoading] = useState(true);
 
   useEffect(() => {
+    // Keyed by entity id where it is used, so each id starts with a fresh state.
     let live = true;
-    setLoading(true);
     memory
       .list({ scope: "entity", scopeRef: entityId, limit: 50 })
       .then(
