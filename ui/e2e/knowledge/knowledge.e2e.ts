@@ -78,12 +78,13 @@ test("an entity with fields, context and a project, bound to the chat, sends its
   await page.getByRole("button", { name: "Save", exact: true }).click();
   await page.getByText("Saved").waitFor();
 
-  await page.getByRole("button", { name: "Context" }).click();
+  const sections = page.getByRole("navigation", { name: "Entity sections" });
+  await sections.getByRole("button", { name: "Context" }).click();
   await page.getByLabel("Overview").fill("Big retailer, prefers short mails.");
   await page.getByRole("button", { name: "Save context" }).click();
   await page.getByText("Saved").waitFor();
 
-  await page.getByRole("button", { name: "Projects" }).click();
+  await sections.getByRole("button", { name: "Projects" }).click();
   await page.getByRole("button", { name: "+ New Project" }).click();
   await page.getByLabel("Project name").fill("Spring launch");
   await page
@@ -92,9 +93,13 @@ test("an entity with fields, context and a project, bound to the chat, sends its
     .click();
   await page.getByText("Spring launch").waitFor();
 
+  // The chat panel reads the entity list once, when it is made.
+  await page.reload();
+  await page.getByRole("menubar").waitFor();
   await page.getByRole("button", { name: "No context" }).click();
-  await page.getByRole("button", { name: /Acme/ }).click();
-  await page.getByRole("button", { name: /Spring launch/ }).click();
+  const picker = page.getByRole("group", { name: "Chat context" });
+  await picker.getByRole("button", { name: /Acme/ }).click();
+  await picker.getByRole("button", { name: /Spring launch/ }).click();
   await page.getByRole("button", { name: "Acme › Spring launch" }).waitFor();
 
   await sendChat(page, "What do we know?");
