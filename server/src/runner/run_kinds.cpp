@@ -1,3 +1,4 @@
+#include "areas/memory/compaction.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/run_kind.hpp"
 
@@ -16,6 +17,7 @@ RunKinds standard_run_kinds() {
     RunKinds kinds;
     kinds.add("assistant", std::make_shared<InstructionRun>("assistants"));
     kinds.add("automation", std::make_shared<InstructionRun>("automations"));
+    kinds.add(areas::memory::compaction_kind, std::make_shared<areas::memory::CompactionRun>());
     return kinds;
 }
 
