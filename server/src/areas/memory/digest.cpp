@@ -3,6 +3,7 @@
 #include "util/text.hpp"
 
 #include <map>
+#include <set>
 
 namespace zenlark::areas::memory {
 
@@ -42,13 +43,10 @@ std::string scope_name(const EventGroup& group) {
 }
 
 std::vector<std::string> kinds_of(const EventGroup& group) {
-    std::map<std::string, int> kinds;
+    std::set<std::string> kinds;
     for (const auto& event : group.events)
-        ++kinds[event.kind];
-    std::vector<std::string> list;
-    for (const auto& [kind, count] : kinds)
-        list.push_back(kind);
-    return list;
+        kinds.insert(event.kind);
+    return {kinds.begin(), kinds.end()};
 }
 
 } // namespace
