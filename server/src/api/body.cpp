@@ -4,6 +4,7 @@
 #include "runner/zoned_schedule.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -95,6 +96,20 @@ Checked check_json(const store::ColumnSpec& column, const json& value) {
     return json(value.dump());
 }
 
+Checked check_integer(const store::ColumnSpec& column, const json& value) {
+    auto min = static_cast<int64_t>(column.rule.min), max = static_cast<int64_t>(column.rule.max);
+    if (!value.is_number_integer() || value.get<int64_t>() < min || value.get<int64_t>() > max)
+        return column.member + " must be a whole number from " + std::to_string(min) + " to " +
+               std::to_string(max);
+    return value;
+}
+
+Checked check_flag(const store::ColumnSpec& column, const json& value) {
+    if (!value.is_boolean())
+        return column.member + " must be true or false";
+    return json(value.get<bool>() ? 1 : 0);
+}
+
 Checked check_member(const store::ColumnSpec& column, const json& value) {
     using Kind = store::Rule::Kind;
     bool nullable = column.rule.kind == Kind::Text || column.rule.kind == Kind::Json;
@@ -113,6 +128,10 @@ Checked check_member(const store::ColumnSpec& column, const json& value) {
         return check_time_zone(column, value);
     case Kind::Json:
         return check_json(column, value);
+    case Kind::Integer:
+        return check_integer(column, value);
+    case Kind::Flag:
+        return check_flag(column, value);
     case Kind::None:
         break;
     }
@@ -146,6 +165,20 @@ BodyValues read_body(const http::Request& request, const store::TableSpec& table
     if (auto* failure = std::get_if<http::Response>(&parsed))
         return *failure;
     return read_members(std::get<json>(parsed), table.columns, kind);
+}
+
+std::variant<int, http::Response> query_number(const http::Request& request,
+                                               const std::string& name, int fallback, int min,
+                                               int max) {
+    if (!request.query.count(name))
+        return fallback;
+    const auto& text = request.query.at(name);
+    int value = 0;
+    auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (fault != std::errc{} || end != text.data() + text.size() || value < min || value > max)
+        return http::text_error(400, name + " must be a whole number from " + std::to_string(min) +
+                                         " to " + std::to_string(max));
+    return value;
 }
 
 } // namespace zenlark::api

@@ -25,6 +25,11 @@ BodyValues read_members(const nlohmann::json& body, const std::vector<store::Col
 // Parses the request body as a JSON object and reads it against the table.
 BodyValues read_body(const http::Request& request, const store::TableSpec& table, BodyKind kind);
 
+// A whole-number query member from `min` to `max`, or `fallback` when absent;
+// a 400 naming the member otherwise.
+std::variant<int, http::Response>
+query_number(const http::Request& request, const std::string& name, int fallback, int min, int max);
+
 // Length in characters (UTF-8 code points), as the rules count it.
 size_t character_count(const std::string& text);
 bool is_valid_cron(const std::string& text);

@@ -87,21 +87,10 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
     if (!completion.ok)
         outcome.error_message = completion.error;
     outcome.output = completion.text;
-    if (!completion.provider.empty()) {
-        store::UsageEvent event;
-        event.tenant_id = run.tenant_id;
-        event.user_id = run.user_id;
-        event.model = run.model;
-        event.provider = completion.provider;
-        event.tokens_prompt = outcome.tokens_prompt;
-        event.tokens_completion = outcome.tokens_completion;
-        event.estimated_cost = outcome.estimated_cost;
-        event.status = completion.ok ? 200 : 502;
-        event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - started)
-                                .count();
-        result.usage.push_back(event);
-    }
+    if (!completion.provider.empty())
+        result.usage.push_back(usage_event(settings, run, completion,
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)));
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "areas/memory/compaction.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/run_kind.hpp"
 #include "runner/workflow_run.hpp"
@@ -23,6 +24,7 @@ RunKinds standard_run_kinds() {
     kinds.add("assistant", std::make_shared<InstructionRun>("assistants"));
     kinds.add("automation", std::make_shared<InstructionRun>("automations"));
     kinds.add("workflow", std::make_shared<WorkflowRun>());
+    kinds.add(areas::memory::compaction_kind, std::make_shared<areas::memory::CompactionRun>());
     return kinds;
 }
 

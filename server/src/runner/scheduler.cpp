@@ -1,6 +1,7 @@
 #include "runner/scheduler.hpp"
 
 #include "areas/device/table.hpp"
+#include "areas/memory/compaction.hpp"
 #include "areas/runs/table.hpp"
 #include "runner/missed_fires.hpp"
 #include "runner/schedules.hpp"
@@ -104,6 +105,9 @@ size_t Scheduler::run_due(SysMinutes minute) {
                             scheduled.source(), ""}))
             ++queued;
     }
+    auto minute_of_day = (minute - floor<days>(minute)).count();
+    if (minute_of_day == areas::memory::compaction_minute_of_day)
+        queued += areas::memory::queue_compactions(m_store, m_runs);
     return queued;
 }
 

@@ -16,7 +16,8 @@ namespace zenlark::runner {
 // schedule) in their own time zones: once a minute it queues a run for each
 // schedule due in that minute, across all tenants; the run queue's workers
 // carry them out. At start it deals with the fires missed while the Gateway
-// was down (see MissedFires). On the same tick it deletes expired sign-in codes.
+// was down (see MissedFires). On the same tick it deletes expired sign-in codes,
+// and once a day (03:00 UTC) it queues the memory compactions.
 class Scheduler {
   public:
     Scheduler(store::Store& store, RunQueue& runs,

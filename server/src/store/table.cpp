@@ -28,6 +28,14 @@ Rule json_value(JsonCheck check) {
     return {Rule::Kind::Json, 0, 0, {}, std::move(check)};
 }
 
+Rule integer(size_t min, size_t max) {
+    return {Rule::Kind::Integer, min, max};
+}
+
+Rule flag() {
+    return {Rule::Kind::Flag};
+}
+
 Rule text_array() {
     return json_value(check_text_array);
 }

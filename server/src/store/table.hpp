@@ -30,9 +30,9 @@ using JsonCheck =
 
 // How a request-body member is checked before it becomes the column's value.
 struct Rule {
-    enum class Kind { None, Text, Slug, OneOf, Cron, TimeZone, Json };
+    enum class Kind { None, Text, Slug, OneOf, Cron, TimeZone, Json, Integer, Flag };
     Kind kind = Kind::None;
-    size_t min = 0, max = 0;              // Text: length in characters
+    size_t min = 0, max = 0;              // Text: length in characters; Integer: range
     std::vector<std::string> values = {}; // OneOf
     JsonCheck check = {};                 // Json
 };
@@ -44,6 +44,8 @@ Rule cron();
 Rule time_zone(); // an IANA zone name the system's zone database knows
 Rule json_value(JsonCheck check);
 Rule text_array();
+Rule integer(size_t min, size_t max);
+Rule flag(); // a boolean, stored as 1 or 0
 
 // Checks several tables share.
 std::optional<std::string> check_text_array(const std::string& path, const nlohmann::json& value);

@@ -3,7 +3,10 @@
 // query that touches it.
 #include "areas/assistants/table.hpp"
 #include "areas/automations/table.hpp"
+#include "areas/entities/table.hpp"
 #include "areas/marketplace/table.hpp"
+#include "areas/memory/table.hpp"
+#include "areas/profiles/table.hpp"
 #include "areas/skills/table.hpp"
 #include "areas/tenants/table.hpp"
 #include "areas/tools/table.hpp"
@@ -31,7 +34,10 @@ TEST(AreaTables, EveryDefinedColumnExistsWithItsStorageType) {
     for (const auto* table :
          {&areas::tenants::table(), &areas::skills::skill_table(), &areas::skills::version_table(),
           &areas::assistants::table(), &areas::automations::table(), &areas::tools::table(),
-          &areas::marketplace::install_table()}) {
+          &areas::marketplace::install_table(), &areas::memory::entry_table(),
+          &areas::memory::event_table(), &areas::entities::type_table(),
+          &areas::entities::entity_table(), &areas::entities::project_table(),
+          &areas::profiles::table()}) {
         auto columns = store.read([&](store::Database& db) {
             std::map<std::string, std::string> found;
             auto info = db.prepare("SELECT name, type FROM pragma_table_info(?)");

@@ -1,6 +1,7 @@
 // Cron matching, the scheduler queueing runs of due automations, and its
-// deleting expired sign-in codes.
+// deleting expired sign-in codes, and the daily memory compaction.
 #include "areas/device/table.hpp"
+#include "areas/memory/compaction.hpp"
 #include "areas/runs/table.hpp"
 #include "runner/cron.hpp"
 #include "runner/scheduler.hpp"
@@ -119,6 +120,35 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
               std::string::npos);
     EXPECT_TRUE(runs_of(paused).empty());
     EXPECT_TRUE(runs_of(later).empty());
+}
+
+TEST(Scheduler, QueuesADailyCompactionForEachTenantWithUncompressedEventsAt3Utc) {
+    fixture::TempDir dir;
+    store::Store store(dir.path());
+    Settings settings; // no provider: the compactor writes digests
+    auto [with_events, without] = store.write([](store::Database& db) {
+        auto busy = store::ensure_tenant(db, "busy");
+        db.prepare("INSERT INTO memory_events (id, tenant_id, occurred_at, scope, kind, body, "
+                   "created_at, updated_at) VALUES ('e1', ?, '2026-12-13T10:00:00.000Z', "
+                   "'team', 'note', 'Office closed', '', '')")
+            .bind(1, busy)
+            .run();
+        return std::pair{busy, store::ensure_tenant(db, "quiet")};
+    });
+    runner::RunQueue queue(store, settings, runner::standard_run_kinds(), 1);
+    queue.start();
+    runner::Scheduler scheduler(store, queue);
+    EXPECT_EQ(scheduler.run_due(at(2026, 12, 14, 3, 1)), 0u);
+    EXPECT_EQ(scheduler.run_due(at(2026, 12, 14, 3, 0)), 1u);
+    queue.wait_until_idle();
+
+    auto runs = runs_of(store, with_events, areas::memory::compaction_kind, with_events);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["trigger_type"], "schedule");
+    EXPECT_EQ(runs[0]["status"], "success");
+    EXPECT_TRUE(runs_of(store, without, areas::memory::compaction_kind, without).empty());
+    // Folded now, so the next day has nothing to queue.
+    EXPECT_EQ(scheduler.run_due(at(2026, 12, 15, 3, 0)), 0u);
 }
 
 TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {

@@ -12,3 +12,5 @@ export { Select, type SelectOption, type SelectProps } from "./Select";
 export { SyncMark, type SyncMarkProps } from "./SyncMark";
 export { useDismiss } from "./use-dismiss";
 export { Toggle, type ToggleProps } from "./Toggle";
+export { localDate, localDateTime } from "./local-time";
+export { useFlash } from "./use-flash";

@@ -13,8 +13,8 @@ import type { ChatStore } from "./chat-store";
 import { createTurnEngine, type ContextPreview, type TurnEngine } from "./turn-engine";
 import { useChatStore } from "./use-chat-store";
 
-export type EntityOption = Entity;
-export type ProjectOption = Project;
+export type EntityOption = Pick<Entity, "id" | "name" | "entity_type">;
+export type ProjectOption = Pick<Project, "id" | "name" | "status">;
 
 /** Everything the chat views reach outside themselves; tests hand in their own. */
 export interface ChatServices {

@@ -1,10 +1,15 @@
-// Entities and their projects, with the context layers a chat turn carries:
-// the navigation section's list is still to come.
+// Entities and their projects, with the context layers a chat turn carries.
 import { Building2 } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { EntityNavList } from "./views/EntityNavList";
+import { EntityTab } from "./views/EntityTab";
+import "./views/entities.css";
 
 export { context, entities, type Entity, type Project } from "./api";
 
 export function register(): void {
-  registerFeature({ nav: [{ label: "Entities", icon: Building2, section: null }] });
+  registerFeature({
+    nav: [{ label: "Entities", icon: Building2, section: EntityNavList }],
+    views: { entity: EntityTab },
+  });
 }

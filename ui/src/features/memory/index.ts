@@ -1,14 +1,26 @@
-// Memory: the view is still to come.
+// Memory: the tenant's curated entries and raw events on the Gateway, and the
+// local memory store the Dado Daved reads.
 import { Brain } from "lucide-react";
 import { registerFeature } from "../../app/registry";
 import { openTab } from "../../app/tabs-store";
+import { MemoryView } from "./views/MemoryView";
+import "./views/memory.css";
 
 const open = () => openTab("memory", "Memory");
 
-export { memory, type MemoryEventFilter, type MemoryFilter } from "./api";
+export {
+  memory,
+  type MemoryEntry,
+  type MemoryEvent,
+  type MemoryEventFilter,
+  type MemoryFilter,
+} from "./api";
+export { createLocalMemoryStore, useLocalMemory, type LocalMemoryItem } from "./store";
+export { EntityMemoryList } from "./views/EntityMemoryList";
 
 export function register(): void {
   registerFeature({
     nav: [{ label: "Memory", icon: Brain, open }],
+    views: { memory: MemoryView },
   });
 }

@@ -1,5 +1,5 @@
 import * as v from "valibot";
-import { get, put, resource } from "../../platform/gateway/resource";
+import { del, get, post, put } from "../../platform/gateway/resource";
 import { GatewayRecord } from "../../platform/gateway/records";
 
 const text = v.optional(v.string());
@@ -29,9 +29,42 @@ export const tenant = {
   usage: get("/tenants/current/usage", v.array(GatewayRecord)),
 };
 
+export const WorkspaceProfile = v.looseObject({
+  id: v.string(),
+  slug: v.string(),
+  name: v.string(),
+  description: optionalText,
+  icon: optionalText,
+  skill_palette: optionalText,
+  tool_types: optionalText,
+  daily_open_routine: optionalText,
+  is_default: flag,
+  pack_slug: optionalText,
+  source: v.optional(v.string(), ""),
+});
+export type WorkspaceProfile = v.InferOutput<typeof WorkspaceProfile>;
+
+export interface ProfileBody {
+  slug: string;
+  name: string;
+  description?: string;
+  icon?: string;
+  skillPalette: string[];
+  toolTypes: string[];
+  dailyOpenRoutine?: string;
+  isDefault: boolean;
+}
+
 export const workspaceProfiles = {
-  ...resource("/workspace-profiles", GatewayRecord),
-  current: get("/workspace-profiles/me/current", GatewayRecord),
+  list: get("/workspace-profiles", v.array(WorkspaceProfile)),
+  get: get("/workspace-profiles/{id}", WorkspaceProfile),
+  create: post("/workspace-profiles", GatewayRecord, (body: ProfileBody) => body),
+  update: put("/workspace-profiles/{id}", GatewayRecord, (body: ProfileBody) => body),
+  remove: del("/workspace-profiles/{id}"),
+  current: get(
+    "/workspace-profiles/me/current",
+    v.looseObject({ profile: v.optional(v.nullable(WorkspaceProfile), null) }),
+  ),
   setCurrent: put(
     "/workspace-profiles/me/current",
     GatewayRecord,

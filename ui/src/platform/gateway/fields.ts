@@ -42,3 +42,17 @@ export function fieldRecord(value: unknown, kind: string): FieldRecord {
 export function localStatus(value: unknown): string {
   return value === "error" ? "paused" : text(value);
 }
+
+/** A member holding a JSON array of texts as text; null or anything else gives none. */
+export function textList(value: unknown): string[] {
+  const list = parsedJson<unknown>(value, [], Array.isArray);
+  return Array.isArray(list) ? list.filter((t): t is string => typeof t === "string") : [];
+}
+
+/** A comma-separated input as the list a body sends: trimmed pieces, empty ones dropped. */
+export function splitList(input: string): string[] {
+  return input
+    .split(",")
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "");
+}

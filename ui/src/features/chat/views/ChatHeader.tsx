@@ -35,7 +35,8 @@ export function ChatHeader({
   const activeProjectId = useStore(store, (s) => s.activeProjectId);
   const currentModel = useStore(store, (s) => s.currentModel);
   const count = useStore(store, (s) => s.messages.length);
-  const { entities, projects } = useContextLists();
+  const lists = useContextLists();
+  const { entities, projects } = lists;
   const [contextOpen, setContextOpen] = useState(false);
   const [modelOpen, setModelOpen] = useState(false);
   const contextAnchor = useRef<HTMLDivElement>(null);
@@ -61,8 +62,7 @@ export function ChatHeader({
         </button>
         {contextOpen && (
           <ContextPicker
-            entities={entities}
-            projects={projects}
+            {...lists}
             previewLoading={previewLoading}
             onClose={() => setContextOpen(false)}
             onPreview={() => {

@@ -183,21 +183,31 @@ describe("context picker", () => {
     expect(screen.getByRole("button", { name: "No context" })).toBeTruthy();
   });
 
-  it("reads No context for a bound entity outside the loaded list, and offers only the basics when lists fail", async () => {
+  it("reads No context for a bound entity outside the loaded list, and shows a failed entity list with Retry", async () => {
+    const listEntities = vi
+      .fn<ChatServices["listEntities"]>()
+      .mockRejectedValueOnce(new Error("API Error 502: gateway down"))
+      .mockResolvedValue(entities);
     const { user } = setup(
-      {
-        listEntities: () => Promise.reject(new Error("404")),
-        listProjects: () => Promise.reject(new Error("404")),
-      },
+      { listEntities, listProjects: () => Promise.reject(new Error("404")) },
       (s) => s.getState().setActiveEntity("e-old"),
     );
     await user.click(screen.getByRole("button", { name: "No context" }));
     const group = screen.getByRole("group", { name: "Chat context" });
+    // A failure is not an empty list: it says so, and offers to try again.
+    expect(await within(group).findByRole("alert")).toHaveProperty(
+      "textContent",
+      "Entities could not be loaded: API Error 502: gateway downRetry",
+    );
     expect(
       within(group)
         .getAllByRole("button")
         .map((b) => b.textContent),
-    ).toEqual(["No entity (global only)", "▶ Preview context that will be sent"]);
+    ).toEqual(["No entity (global only)", "Retry", "▶ Preview context that will be sent"]);
+    await user.click(within(group).getByRole("button", { name: "Retry" }));
+    expect(await within(group).findByRole("button", { name: /Acme/ })).toBeTruthy();
+    expect(within(group).queryByRole("alert")).toBeNull();
+    expect(listEntities).toHaveBeenCalledTimes(2);
   });
 
   it.each<[string, ChatServices["contextPreview"], string[]]>([

@@ -15,11 +15,24 @@ export function contextLabel(
   return project ? `${entity.name} › ${project.name}` : entity.name;
 }
 
-/** The entity list, loaded once; the active entity's projects, reloaded when it changes. */
-export function useContextLists(): { entities: EntityOption[]; projects: ProjectOption[] } {
+export interface ContextLists {
+  entities: EntityOption[];
+  projects: ProjectOption[];
+  /** Why the entity list failed to load, so an empty list is not read as "no entities". */
+  entitiesError: string | null;
+  retryEntities(): void;
+}
+
+/**
+ * The entity list, loaded once (and again on retry after a failure); the
+ * active entity's projects, reloaded when it changes.
+ */
+export function useContextLists(): ContextLists {
   const { store, listEntities, listProjects } = useChatServices();
   const activeEntityId = useStore(store, (s) => s.activeEntityId);
   const [entities, setEntities] = useState<EntityOption[]>([]);
+  const [entitiesError, setEntitiesError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [projects, setProjects] = useState<{ entityId: string | null; list: ProjectOption[] }>({
     entityId: null,
     list: [],
@@ -28,13 +41,21 @@ export function useContextLists(): { entities: EntityOption[]; projects: Project
   useEffect(() => {
     let live = true;
     listEntities().then(
-      (list) => live && setEntities(Array.isArray(list) ? list : []),
-      () => live && setEntities([]),
+      (list) => {
+        if (!live) return;
+        setEntities(Array.isArray(list) ? list : []);
+        setEntitiesError(null);
+      },
+      (error: unknown) => {
+        if (!live) return;
+        setEntities([]);
+        setEntitiesError(error instanceof Error ? error.message : String(error));
+      },
     );
     return () => {
       live = false;
     };
-  }, [listEntities]);
+  }, [listEntities, attempt]);
 
   useEffect(() => {
     if (!activeEntityId) return;
@@ -52,12 +73,12 @@ export function useContextLists(): { entities: EntityOption[]; projects: Project
   return {
     entities,
     projects: activeEntityId && projects.entityId === activeEntityId ? projects.list : [],
+    entitiesError,
+    retryEntities: () => setAttempt((n) => n + 1),
   };
 }
 
-interface ContextPickerProps {
-  entities: EntityOption[];
-  projects: ProjectOption[];
+interface ContextPickerProps extends ContextLists {
   previewLoading: boolean;
   onClose(): void;
   onPreview(): void;
@@ -66,6 +87,8 @@ interface ContextPickerProps {
 export function ContextPicker({
   entities,
   projects,
+  entitiesError,
+  retryEntities,
   previewLoading,
   onClose,
   onPreview,
@@ -90,6 +113,14 @@ export function ContextPicker({
       >
         No entity (global only)
       </button>
+      {entitiesError !== null && (
+        <div className="zl-chat-popup-error" role="alert">
+          <span>Entities could not be loaded: {entitiesError}</span>
+          <button type="button" className="zl-chat-option" onClick={retryEntities}>
+            Retry
+          </button>
+        </div>
+      )}
       {entities.length > 0 && (
         <>
           <div className="zl-chat-popup-heading">Entities</div>

@@ -1,0 +1,101 @@
+import { useState, type FormEvent } from "react";
+import { Button, Input, Select } from "../../../components";
+import { errorText } from "../../../platform/error-text";
+import { memory } from "../api";
+import { SCOPES } from "../records";
+
+interface Props {
+  onCancel(): void;
+  onCreated(): void;
+}
+
+export function CreateEntryForm({ onCancel, onCreated }: Props) {
+  const [scope, setScope] = useState("team");
+  const [scopeRef, setScopeRef] = useState("");
+  const [title, setTitle] = useState("");
+  const [summary, setSummary] = useState("");
+  const [importance, setImportance] = useState(3);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState("");
+  const blocked = busy || title.trim() === "" || summary.trim() === "";
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (blocked) return;
+    setBusy(true);
+    setError("");
+    try {
+      await memory.create({
+        scope,
+        scopeRef: scopeRef.trim() || undefined,
+        title: title.trim(),
+        summary,
+        importance,
+        source: "manual",
+      });
+      onCreated();
+    } catch (err) {
+      setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <form
+      className="zl-memory-create"
+      onSubmit={(e) => void submit(e)}
+      aria-label="New memory entry"
+    >
+      <div className="zl-memory-create-row">
+        <Select
+          aria-label="Scope of the new entry"
+          options={[...SCOPES]}
+          value={scope}
+          onChange={(e) => setScope(e.target.value)}
+        />
+        <Input
+          aria-label="Scope reference"
+          placeholder="scope_ref (entity id, project id, …)"
+          value={scopeRef}
+          onChange={(e) => setScopeRef(e.target.value)}
+        />
+        <label className="zl-memory-importance">
+          i
+          <input
+            type="range"
+            min={1}
+            max={5}
+            step={1}
+            value={importance}
+            onChange={(e) => setImportance(Number(e.target.value))}
+          />
+          {importance}
+        </label>
+      </div>
+      <Input
+        aria-label="Title"
+        placeholder="Title"
+        value={title}
+        onChange={(e) => setTitle(e.target.value)}
+      />
+      <textarea
+        aria-label="Summary"
+        className="zl-input zl-memory-textarea"
+        rows={4}
+        placeholder="Summary (Markdown)"
+        value={summary}
+        onChange={(e) => setSummary(e.target.value)}
+      />
+      <div className="zl-memory-buttons">
+        <Button type="submit" size="sm" disabled={blocked}>
+          {busy ? "Creating…" : "Create"}
+        </Button>
+        <Button type="button" size="sm" variant="ghost" onClick={onCancel}>
+          Cancel
+        </Button>
+        {error && <span className="zl-memory-error">{error}</span>}
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,106 @@
+import { useState } from "react";
+import { Badge, Button, Input, localDateTime, useFlash } from "../../../components";
+import { memory, type MemoryEntry } from "../api";
+import { textList, splitList } from "../../../platform/gateway/fields";
+
+const SAVED_MS = 1500;
+
+interface Props {
+  entry: MemoryEntry;
+  onSaved(entry: MemoryEntry): void;
+  onDeleted(): void;
+}
+
+/** Made anew for each selected entry (keyed by its id), so it starts from that entry. */
+export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
+  const [title, setTitle] = useState(entry.title);
+  const [summary, setSummary] = useState(entry.summary);
+  const [importance, setImportance] = useState(entry.importance);
+  const [tags, setTags] = useState(textList(entry.tags).join(", "));
+  const [saving, setSaving] = useState(false);
+  const [saved, flashSaved] = useFlash(SAVED_MS);
+
+  const save = async () => {
+    setSaving(true);
+    try {
+      await memory.update(entry.id, {
+        title: title.trim() || entry.title,
+        summary,
+        importance,
+        tags: splitList(tags),
+      });
+      const fresh = await memory.get(entry.id);
+      flashSaved();
+      onSaved(fresh);
+    } catch {
+      // The inputs keep their edited values.
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = async () => {
+    if (!window.confirm("Delete this memory entry?")) return;
+    try {
+      await memory.remove(entry.id);
+      onDeleted();
+    } catch {
+      // The entry stays selected.
+    }
+  };
+
+  return (
+    <div className="zl-memory-editor" aria-label="Memory entry">
+      <div className="zl-memory-editor-meta">
+        <Badge>{entry.scope}</Badge>
+        {entry.scope_ref && <code>{entry.scope_ref.slice(0, 16)}</code>}
+        {entry.source && <Badge variant="info">{entry.source}</Badge>}
+      </div>
+      <Input
+        aria-label="Entry title"
+        className="zl-memory-editor-title"
+        value={title}
+        onChange={(e) => setTitle(e.target.value)}
+      />
+      <div className="zl-memory-create-row">
+        <label className="zl-memory-importance">
+          Importance:
+          <input
+            type="range"
+            min={1}
+            max={5}
+            step={1}
+            value={importance}
+            onChange={(e) => setImportance(Number(e.target.value))}
+          />
+          {importance}
+        </label>
+        <Input
+          aria-label="Tags"
+          placeholder="tag1, tag2"
+          value={tags}
+          onChange={(e) => setTags(e.target.value)}
+        />
+      </div>
+      <textarea
+        aria-label="Entry summary"
+        className="zl-input zl-memory-textarea zl-mono"
+        rows={18}
+        value={summary}
+        onChange={(e) => setSummary(e.target.value)}
+      />
+      <div className="zl-memory-buttons">
+        <Button onClick={() => void save()} disabled={saving}>
+          {saving ? "Saving…" : "Save"}
+        </Button>
+        <Button variant="ghost" onClick={() => void remove()}>
+          Delete
+        </Button>
+        {saved && <span className="zl-memory-saved">Saved</span>}
+        <span className="zl-memory-updated zl-muted zl-small">
+          Updated {localDateTime(entry.updated_at)}
+        </span>
+      </div>
+    </div>
+  );
+}
