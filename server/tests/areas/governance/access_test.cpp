@@ -34,7 +34,8 @@ class GovernanceAccess : public ::testing::Test {
     }
     // The id of the live key the caller is using.
     std::string current_key_id(const std::string& key) {
-        for (const auto& row : call(key, "GET", "/keys").json()["data"])
+        auto listed = call(key, "GET", "/keys").json();
+        for (const auto& row : listed["data"])
             if (row["current"] == true)
                 return row["id"];
         return {};

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zenlark::fixture;
 using json = nlohmann::json;
@@ -111,6 +112,17 @@ class Dlp : public ::testing::Test {
                         .dump());
     }
     static json audit() { return call("GET", "/tenants/current/audit?limit=1000").json()["data"]; }
+    // A reply's enforcement is recorded with its usage, just after the
+    // client has the reply's last byte.
+    static json audit_of_size(size_t count) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto rows = audit();
+        while (rows.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            rows = audit();
+        }
+        return rows;
+    }
     static std::string last_prompt_seen() {
         auto requests = provider->requests();
         return requests.empty() ? "" : requests.back()["messages"][0]["content"].get<std::string>();
@@ -176,7 +188,7 @@ TEST_F(Dlp, EveryRuleUnderEveryActionOnPromptReplyAndStream) {
                 EXPECT_TRUE(got.done) << label;
             }
 
-            auto rows = audit();
+            auto rows = audit_of_size(audited + 3);
             ASSERT_EQ(rows.size(), audited + 3) << label;
             for (size_t i = 0; i < 3; ++i) {
                 EXPECT_EQ(rows[i]["rule"], sample.rule) << label;
@@ -216,7 +228,7 @@ TEST_F(Dlp, ADisabledRuleOrDlpSwitchedOffLetsTextPass) {
         EXPECT_EQ(last_prompt_seen(), c.expected) << c.name;
         provider->script({200, stream_of({text.substr(0, 9), text.substr(9)})});
         EXPECT_EQ(read_stream(chat("hi", true).body).content, c.expected) << c.name;
-        EXPECT_EQ(audit().size(), audited + (c.enabled ? 2 : 0)) << c.name;
+        EXPECT_EQ(audit_of_size(audited + 2).size(), audited + (c.enabled ? 2 : 0)) << c.name;
     }
 }
 
