@@ -13,7 +13,7 @@ import { performance } from "node:perf_hooks";
 import { createInterface } from "node:readline";
 
 const binary = process.argv[2];
-const ROUNDS = 8;
+const ROUNDS = Number(process.env.ROUNDS ?? 8);
 const PROMPTS_PER_ROUND = 40;
 const STREAM_PIECES = 20_000;
 
@@ -100,7 +100,7 @@ const gateway = spawn(
   ["serve", "--listen", "127.0.0.1:0", "--data", data],
   {
     env: { ...process.env, ZENLARK_UPSTREAM_URL: upstreamUrl },
-    stdio: ["ignore", "pipe", "pipe"],
+    stdio: ["ignore", "pipe", "ignore"],
   },
 );
 const base = await new Promise((resolve, reject) => {
