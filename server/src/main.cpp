@@ -30,6 +30,8 @@ constexpr const char* usage_text =
     "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR] [--smtp HOST:PORT]\n"
     "                        [--inbox-domain DOMAIN]\n"
     "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
+    "                             [--role admin|member]   (default: admin for a tenant's first "
+    "user)\n"
     "  zenlark-gateway key revoke [--data DIR] --prefix P   (P: the key's first 12 characters)\n"
     "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n"
     "  zenlark-gateway routes   (prints the route table, one METHOD /path a line)\n";
@@ -181,7 +183,7 @@ int revoke_key(const Arguments& args) {
 }
 
 int create_key(const Arguments& args) {
-    if (!check_options(args, {"data", "tenant", "email", "name"}))
+    if (!check_options(args, {"data", "tenant", "email", "name", "role"}))
         return 2;
     auto option = [&](const char* name, const char* fallback) {
         auto it = args.options.find(name);
@@ -190,11 +192,21 @@ int create_key(const Arguments& args) {
     auto tenant_slug = option("tenant", "default");
     auto email = option("email", "admin@localhost");
     auto name = option("name", "");
+    std::optional<zenlark::auth::Role> role;
+    if (args.options.count("role")) {
+        role = zenlark::auth::parse_role(option("role", ""));
+        if (!role) {
+            std::cerr << "--role expects admin or member\n";
+            return 2;
+        }
+    }
     zenlark::store::Store store(data_dir(args));
     auto key = store.write([&](zenlark::store::Database& db) {
         auto tenant_id = zenlark::areas::tenants::ensure_tenant(db, tenant_slug);
         auto user = zenlark::auth::ensure_user(db, tenant_id, email, name,
                                                zenlark::auth::ExistingUser::Rename);
+        if (role)
+            zenlark::auth::set_role(db, tenant_id, user.id, *role);
         return zenlark::auth::create_api_key(db, tenant_id, user.id);
     });
     std::cout << "Created an API key for " << email << " in tenant " << tenant_slug

@@ -2,6 +2,7 @@
 
 #include "auth/accounts.hpp"
 #include "config.hpp"
+#include "http/message.hpp"
 #include "store/store.hpp"
 
 #include <optional>
@@ -36,5 +37,12 @@ struct Context {
     // scoped by it; a row of another tenant is answered as not found.
     const std::string& tenant_id() const { return principal->tenant_id; }
 };
+
+// Whether the caller is one of the tenant's administrators, as the store
+// says now (never cached: a changed role holds from the next request on).
+bool is_admin(Context& ctx);
+
+// 403 for a member asking what only an administrator may do.
+http::Response admin_only();
 
 } // namespace zenlark::api

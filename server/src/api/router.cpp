@@ -103,12 +103,14 @@ http::Response Router::unmatched(const Match& match) {
 
 std::optional<http::Response> Router::admit(const Route& route, const http::Request& request,
                                             Context& context) {
-    if (route.access != Access::Tenant)
+    if (route.access == Access::Public)
         return std::nullopt;
     auto result = auth::authenticate(request, context.store);
     if (auto* refusal = std::get_if<http::Response>(&result))
         return *refusal;
     context.principal = std::get<auth::Principal>(result);
+    if (route.access == Access::Admin && !is_admin(context))
+        return admin_only();
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@ namespace zenlark::api {
 enum class Access {
     Public, // no key needed (sign-in, the approval page)
     Tenant, // a valid API key; the handler sees ctx.principal
+    Admin,  // a valid API key of one of the tenant's administrators
 };
 
 // What a plain or deferred handler answers: a response now, or one that
@@ -65,8 +66,9 @@ class Router {
     // 404 or 405 for a request no route takes.
     static http::Response unmatched(const Match& match);
 
-    // Authenticates Tenant routes (setting ctx.principal); the refusal to
-    // answer, or nothing. Blocks on the store: request workers only.
+    // Authenticates Tenant and Admin routes (setting ctx.principal) and checks
+    // the role for Admin ones; the refusal to answer, or nothing. Blocks on the store: request
+    // workers only.
     static std::optional<http::Response> admit(const Route& route, const http::Request& request,
                                                Context& context);
 

@@ -13,4 +13,9 @@ namespace zenlark::auth {
 std::variant<Principal, http::Response> authenticate(const http::Request& request,
                                                      store::Store& store);
 
+// Drops a key this process revoked from the cache of known keys, so that its
+// revocation holds at once here (other processes see it within the cache's
+// life).
+void forget_key(const std::string& key_hash);
+
 } // namespace zenlark::auth

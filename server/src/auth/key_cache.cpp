@@ -25,4 +25,9 @@ void KeyCache::remember(const std::string& key_hash, const Principal& principal)
     m_entries[key_hash] = {principal, std::chrono::steady_clock::now() + lifetime};
 }
 
+void KeyCache::forget(const std::string& key_hash) {
+    std::lock_guard lock(m_mutex);
+    m_entries.erase(key_hash);
+}
+
 } // namespace zenlark::auth

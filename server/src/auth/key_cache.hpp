@@ -21,6 +21,8 @@ class KeyCache {
 
     std::optional<Principal> find(const std::string& key_hash);
     void remember(const std::string& key_hash, const Principal& principal);
+    // For a key revoked through this process: refused from the next request on.
+    void forget(const std::string& key_hash);
 
   private:
     struct Entry {

@@ -4,10 +4,15 @@
 #include "areas/usage/table.hpp"
 #include "auth/authenticate.hpp"
 #include "chat/anthropic.hpp"
+#include "chat/dlp.hpp"
+#include "chat/dlp_stream.hpp"
 #include "chat/request.hpp"
 #include "chat/sse.hpp"
 #include "chat/upstream.hpp"
 #include "chat/usage.hpp"
+#include "governance/audit.hpp"
+#include "governance/tenant_policy.hpp"
+#include "util/crypto.hpp"
 #include "util/json.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -31,9 +36,39 @@ struct Admission {
     std::optional<areas::usage::BudgetHold> budget;
     std::variant<ChatRequest, http::Response> chat = http::Response{};
     std::optional<http::Response> refusal;
+    std::string request_id = util::uuid_v4();
+    governance::Policy policy;
 };
 
-// 401 before 402 before a 400 for the body, as clients have always seen them.
+governance::Enforcement enforcement(const Admission& admission, const char* direction,
+                                    governance::Findings findings) {
+    return {admission.principal->tenant_id,
+            admission.principal->user_id,
+            admission.request_id,
+            "chat",
+            direction,
+            admission.policy.action,
+            std::move(findings)};
+}
+
+// The prompt goes to the provider only as the tenant's data-loss policy lets
+// it: redacted in place, or refused with 422 (audited either way).
+void screen_prompt(Admission& admission, store::Store& store) {
+    auto& chat = std::get<ChatRequest>(admission.chat);
+    if (!chat.body.contains("messages"))
+        return;
+    auto findings = screen_messages(chat.body["messages"], admission.policy);
+    if (!findings.any())
+        return;
+    if (findings.blocked_by)
+        admission.refusal = http::text_error(422, blocked_prompt(*findings.blocked_by));
+    store.write([&](store::Database& db) {
+        governance::record_enforcement(db, enforcement(admission, "prompt", std::move(findings)));
+    });
+}
+
+// 401 before 402 before a 400 for the body, before a 422 for the prompt's
+// data, as clients have always seen them.
 Admission admit(const http::Request& request, store::Store& store, const Settings& settings) {
     Admission admission;
     auto result = auth::authenticate(request, store);
@@ -55,8 +90,14 @@ Admission admit(const http::Request& request, store::Store& store, const Setting
         return admission;
     }
     admission.budget.emplace(std::move(std::get<areas::usage::BudgetHold>(reserved)));
-    if (auto* failure = std::get_if<http::Response>(&admission.chat))
+    if (auto* failure = std::get_if<http::Response>(&admission.chat)) {
         admission.refusal = *failure;
+        return admission;
+    }
+    admission.policy = store.read([&](store::Database& db) {
+        return governance::tenant_policy(db, admission.principal->tenant_id);
+    });
+    screen_prompt(admission, store);
     return admission;
 }
 
@@ -178,6 +219,17 @@ http::Response read_completion(const std::optional<std::string>& body, bool anth
     return response;
 }
 
+// A complete reply passes as the policy lets it: redacted, or replaced by a
+// 422 that names the rule.
+void screen_reply(http::Response& response, const governance::Policy& policy,
+                  governance::Findings& findings) {
+    auto redacted = screen_completion(response.body, policy, findings);
+    if (findings.blocked_by)
+        response = http::text_error(422, blocked_reply(*findings.blocked_by));
+    else if (redacted)
+        response.body = std::move(*redacted);
+}
+
 } // namespace
 
 net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sink,
@@ -216,6 +268,7 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     // Prompt size, for when the provider reports no usage.
     size_t prompt_characters = request.body.size();
 
+    governance::Findings reply_findings;
     areas::usage::UsageEvent event;
     event.tenant_id = admission.principal->tenant_id;
     event.user_id = admission.principal->user_id;
@@ -249,6 +302,8 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
     } else if (!chat.stream) {
         auto body = co_await call.read_all(reply_body_limit);
         auto response = read_completion(body, anthropic, chat.model, usage);
+        if (response.status == 200)
+            screen_reply(response, admission.policy, reply_findings);
         event.status = response.status;
         co_await sink.send(std::move(response));
     } else {
@@ -257,27 +312,38 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
             SseParser parser;
             OpenAiStreamFilter filter(chat.include_usage);
             AnthropicStreamTranslator translator(chat.model, chat.include_usage);
+            StreamScreen screen(admission.policy);
             bool finished = false;
             const std::optional<std::string>* fault = nullptr;
-            while (!finished && !fault) {
+            while (!finished && !fault && !screen.blocked_by()) {
                 auto piece = co_await call.read_piece();
                 if (!piece)
                     break;
                 std::string out;
                 for (const auto& sse : parser.feed(*piece)) {
-                    out += anthropic ? translator.translate(sse) : filter.pass(sse);
+                    out += screen.pass(anthropic ? translator.translate(sse) : filter.pass(sse));
                     finished = anthropic ? translator.finished() : filter.done();
                     const auto& found = anthropic ? translator.fault() : filter.fault();
                     fault = found ? &found : nullptr;
-                    if (finished || fault)
+                    if (finished || fault || screen.blocked_by())
                         break;
                 }
                 if (!out.empty() && !co_await sink.write_chunk(out))
                     break;
             }
+            reply_findings = screen.findings();
             if (sink.client_gone()) {
                 call.cancel();
                 event.status = 499;
+            } else if (const auto* rule = screen.blocked_by()) {
+                json error = {{"error",
+                               {{"message", blocked_reply(*rule)},
+                                {"type", "data_loss_blocked"},
+                                {"code", rule->id}}}};
+                auto notice = sse_data(error.dump());
+                co_await sink.write_chunk(notice);
+                call.cancel();
+                event.status = 422;
             } else if (fault || !finished) {
                 // Say what went wrong rather than end as if complete.
                 if (fault)
@@ -318,8 +384,15 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                             .count();
     // Committed in the background with other requests' usage; the budget
     // hold goes as it commits.
+    std::optional<governance::Enforcement> reply_enforcement;
+    if (reply_findings.any())
+        reply_enforcement = enforcement(admission, "reply", std::move(reply_findings));
     admission.budget->settle_later(
-        env.store, [event](store::Database& db) { areas::usage::record_usage(db, event); });
+        env.store, [event, reply_enforcement = std::move(reply_enforcement)](store::Database& db) {
+            areas::usage::record_usage(db, event);
+            if (reply_enforcement)
+                governance::record_enforcement(db, *reply_enforcement);
+        });
 }
 
 } // namespace zenlark::chat

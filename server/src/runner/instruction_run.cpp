@@ -2,6 +2,7 @@
 
 #include "chat/usage.hpp"
 #include "runner/model_call.hpp"
+#include "runner/run_screen.hpp"
 #include "store/accounts.hpp"
 #include "util/time.hpp"
 
@@ -74,8 +75,16 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
     if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved))
         return RunResult::failed(refusal->message);
 
+    RunScreen screen(store, run);
+    if (auto refusal = screen.prompt(messages))
+        return RunResult::failed(*refusal);
     auto started = std::chrono::steady_clock::now();
     auto completion = complete(settings, run.model, messages, model_timeout);
+    if (auto refusal = completion.ok ? screen.reply(completion.text) : std::nullopt) {
+        completion.ok = false;
+        completion.error = *refusal;
+        completion.text.clear();
+    }
     RunResult result;
     result.budget.emplace(std::move(std::get<areas::usage::BudgetHold>(reserved)));
     auto& outcome = result.outcome;

@@ -19,9 +19,12 @@ TEST(Migrations, NewerBinaryUpgradesAnOlderDataDirKeepingRows) {
         store::Database db(store::Store::database_path(dir.path()).string());
         ASSERT_EQ(store::migrate(db, 1), 1);
         auto tenant = areas::tenants::ensure_tenant(db, "legacy");
-        auto user = auth::ensure_user(db, tenant, "old@example.com", "Old User",
-                                      auth::ExistingUser::Rename);
-        key = auth::create_api_key(db, tenant, user.id);
+        // Written as the first release wrote users (no role column yet).
+        db.prepare("INSERT INTO users (id, tenant_id, email, name, created_at) "
+                   "VALUES ('u-old', ?, 'old@example.com', 'Old User', '2024-01-01T00:00:00.000Z')")
+            .bind(1, tenant)
+            .run();
+        key = auth::create_api_key(db, tenant, "u-old");
     }
     store::Store upgraded(dir.path());
     upgraded.read([&](store::Database& db) {
@@ -31,6 +34,8 @@ TEST(Migrations, NewerBinaryUpgradesAnOlderDataDirKeepingRows) {
         auto user = auth::find_user(db, principal->tenant_id, principal->user_id);
         ASSERT_TRUE(user);
         EXPECT_EQ(user->email, "old@example.com");
+        // The tenant's first user governs it after the upgrade.
+        EXPECT_EQ(user->role, auth::Role::Admin);
         // Tables of later versions exist and the record reads through them.
         auto record = areas::tenants::tenant_record(db, principal->tenant_id);
         ASSERT_TRUE(record);

@@ -85,7 +85,7 @@ http::Response put_current(const http::Request& request, Context& ctx) {
 
 void register_tenants(api::Router& router) {
     router.add("GET", "/tenants/current", Access::Tenant, get_current);
-    router.add("PUT", "/tenants/current", Access::Tenant, put_current);
+    router.add("PUT", "/tenants/current", Access::Admin, put_current);
 }
 
 } // namespace zenlark::areas

@@ -10,6 +10,8 @@ import { ChatPanel } from "./views/ChatPanel";
 import { ChatStatus } from "./views/ChatStatus";
 import { RecentConversations } from "./views/RecentConversations";
 
+export { useChatStore };
+
 export function register(): void {
   // A chat tab coming to the front is an invitation to type.
   useTabsStore.subscribe((state, previous) => {

@@ -1,6 +1,7 @@
 import { createContext, useContext } from "react";
 import { gatewayConnection } from "../../platform/gateway/client";
 import { trackedFetch } from "../../platform/gateway/reachability";
+import { appendExecution } from "../../platform/settings/execution-log";
 import {
   context as contextApi,
   entities as entitiesApi,
@@ -45,6 +46,7 @@ export const turnEngine = createTurnEngine({
   tools: () => mcpManager,
   skills: () => useSkills.getState().records,
   contextPreview,
+  recordExecution: (record) => appendExecution(record),
 });
 
 export const appChatServices: ChatServices = {

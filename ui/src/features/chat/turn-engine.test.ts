@@ -9,6 +9,7 @@ import {
   toRequestHistory,
   type ContextPreview,
   type ToolRunner,
+  type ExecutionOutcome,
   type TurnEngineDeps,
 } from "./turn-engine";
 import {
@@ -82,6 +83,7 @@ async function setup(
       hasEntity: false,
       hasProject: false,
     }),
+    recordExecution: () => {},
     ...opts,
   });
   const contents = () => store.getState().messages.map((m) => m.content);
@@ -145,6 +147,28 @@ describe("streamed turn", () => {
     await engine.send("x");
     expect(server.requests[0].body.stream).toBe(true);
     expect(server.requests[0].body.tools).toBeUndefined();
+  });
+});
+
+describe("execution log", () => {
+  it.each<[string, Reply, string]>([
+    ["a streamed reply", sse([sseEvent("Hello"), "data: [DONE]\n\n"]), "success"],
+    ["a refused request", json({ error: "no" }, 402), "error 402"],
+  ])("records one execution for %s", async (_n, reply, status) => {
+    const records: ExecutionOutcome[] = [];
+    const { engine } = await setup([reply], {
+      model: "gpt-4o",
+      recordExecution: (r) => records.push(r),
+    });
+    await engine.send("question");
+    expect(records).toHaveLength(1);
+    expect(records[0]).toMatchObject({
+      entityName: "Chat",
+      action: "chat",
+      model: "gpt-4o",
+      status,
+    });
+    expect(records[0].tokens).toBeGreaterThan(0);
   });
 });
 
@@ -255,6 +279,7 @@ describe("failures", () => {
       tools: () => null,
       skills: () => [],
       contextPreview: vi.fn(),
+      recordExecution: () => {},
     });
     await engine.send("q");
     expect(store.getState().messages.map((m) => [m.role, m.content, m.isStreaming])).toEqual([

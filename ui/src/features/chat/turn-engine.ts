@@ -43,6 +43,22 @@ export interface TurnEngineDeps {
   tools(): ToolRunner | null;
   skills(): readonly { id: string; systemPrompt?: string | null }[];
   contextPreview(entityId: string | null, projectId: string | null): Promise<ContextPreview>;
+  /** Called once per completed request with its outcome (the local execution log). */
+  recordExecution(record: ExecutionOutcome): void;
+}
+
+export interface ExecutionOutcome {
+  entityName: string;
+  action: string;
+  model: string;
+  tokens: number;
+  status: string;
+}
+
+// Streams report no usage to the chat, so tokens are estimated the way the
+// Gateway does for providers that report none: about four characters each.
+function estimateTokens(...texts: string[]): number {
+  return Math.ceil(texts.reduce((sum, text) => sum + text.length, 0) / 4);
 }
 
 export type RequestMessage =
@@ -201,8 +217,19 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
           signal,
         });
 
+        const requestText = JSON.stringify(request);
+        const record = (status: string, reply: string) =>
+          deps.recordExecution({
+            entityName: "Chat",
+            action: "chat",
+            model: currentModel,
+            tokens: estimateTokens(requestText, reply),
+            status,
+          });
+
         if (!response.ok) {
           const failure = await readFailureMessage(response);
+          record(`error ${response.status}`, "");
           state().updateMessage(replyId, {
             content: `Error ${response.status}`,
             isStreaming: false,
@@ -231,6 +258,7 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
             reader.push(value);
           }
           reader.finish();
+          record(failure === null ? "success" : "error", reply);
           state().updateMessage(replyId, {
             content: reply || NO_RESPONSE,
             isStreaming: false,
@@ -242,6 +270,7 @@ export function createTurnEngine(deps: TurnEngineDeps): TurnEngine {
 
         const json = (await response.json()) as { choices?: { message?: AssistantReply }[] } | null;
         const message = json?.choices?.[0]?.message;
+        record(message ? "success" : "error", message?.content ?? "");
         if (!message) {
           state().updateMessage(replyId, { content: NO_RESPONSE_FROM_MODEL, isStreaming: false });
           placeholder = null;

@@ -20,6 +20,10 @@ export const Tenant = v.looseObject({
   oidc_issuer: optionalText,
   stripe_subscription_id: optionalText,
   onboarded_at: optionalText,
+  dlp_enabled: flag,
+  dlp_policy: optionalText,
+  budget_monthly_usd: v.optional(v.nullable(v.number())),
+  budget_used_usd: v.optional(v.nullable(v.number())),
 });
 export type Tenant = v.InferOutput<typeof Tenant>;
 

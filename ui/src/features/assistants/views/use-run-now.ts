@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { nowIso } from "../../../platform/gateway/fields";
+import { appendExecution } from "../../../platform/settings/execution-log";
 import { announceRunEnd } from "../run-notices";
 import { runSaved, type RunKind, type RunResult, type RunnableStore } from "../run-result";
 
@@ -21,14 +22,23 @@ export function useRunNow(options: {
     setRunning(true);
     setResult(null);
     const id = saved ? options.store.currentId(saved.id) : null;
-    const outcome = await runSaved(
-      id,
-      options.kind,
-      options.store,
-      options.run,
-      options.unsynced,
-      nowIso,
-    );
+    // Only a request that went out is logged, with the model its reply names.
+    const sent = { requested: false, model: "" };
+    const run = async (runId: string) => {
+      sent.requested = true;
+      const reply = await options.run(runId);
+      if (typeof reply.model === "string") sent.model = reply.model;
+      return reply;
+    };
+    const outcome = await runSaved(id, options.kind, options.store, run, options.unsynced, nowIso);
+    if (sent.requested)
+      appendExecution({
+        entityName: name || saved?.name || "",
+        action: `${options.kind}_run`,
+        model: sent.model,
+        tokens: outcome.tokens ?? 0,
+        status: outcome.success ? "success" : "error",
+      });
     setResult(outcome);
     setRunning(false);
     announceRunEnd(options.tabId, name || saved?.name || "", outcome);
