@@ -1,8 +1,7 @@
 #include "runner/instruction_run.hpp"
 
 #include "chat/usage.hpp"
-#include "runner/model_call.hpp"
-#include "runner/run_screen.hpp"
+#include "runner/run_call.hpp"
 #include "store/accounts.hpp"
 #include "util/time.hpp"
 
@@ -66,27 +65,9 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
     });
     if (!parent)
         return RunResult::failed("The record of this run no longer exists");
-    auto messages = messages_for(*parent, run.input);
-    auto reserved = areas::usage::reserve_budget(
-        store, run.tenant_id,
-        chat::reserve_estimate(settings, run.model, messages.dump().size(),
-                               static_cast<int64_t>(settings.reserve_completion_tokens)));
-    // A refused run never reaches a provider, so it costs nothing and is not usage.
-    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved))
-        return RunResult::failed(refusal->message);
-
-    RunScreen screen(store, run);
-    if (auto refusal = screen.prompt(messages))
-        return RunResult::failed(*refusal);
-    auto started = std::chrono::steady_clock::now();
-    auto completion = complete(settings, run.model, messages, model_timeout);
-    if (auto refusal = completion.ok ? screen.reply(completion.text) : std::nullopt) {
-        completion.ok = false;
-        completion.error = *refusal;
-        completion.text.clear();
-    }
+    auto completion = complete_for_run(store, settings, run, run.model,
+                                       messages_for(*parent, run.input), model_timeout);
     RunResult result;
-    result.budget.emplace(std::move(std::get<areas::usage::BudgetHold>(reserved)));
     auto& outcome = result.outcome;
     outcome.status = completion.ok ? "success" : "error";
     outcome.tokens_prompt = completion.prompt_tokens;
@@ -96,10 +77,6 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
     if (!completion.ok)
         outcome.error_message = completion.error;
     outcome.output = completion.text;
-    if (!completion.provider.empty())
-        result.usage.push_back(usage_event(settings, run, completion,
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - started)));
     return result;
 }
 

@@ -141,20 +141,4 @@ Completion complete(const Settings& settings, const std::string& model, const js
     return result;
 }
 
-store::UsageEvent usage_event(const Settings& settings, const areas::runs::ClaimedRun& run,
-                              const Completion& completion, std::chrono::milliseconds duration) {
-    store::UsageEvent event;
-    event.tenant_id = run.tenant_id;
-    event.user_id = run.user_id;
-    event.model = run.model;
-    event.provider = completion.provider;
-    event.tokens_prompt = completion.prompt_tokens;
-    event.tokens_completion = completion.completion_tokens;
-    event.estimated_cost =
-        estimate_cost(settings, run.model, completion.prompt_tokens, completion.completion_tokens);
-    event.status = completion.ok ? 200 : 502;
-    event.duration_ms = duration.count();
-    return event;
-}
-
 } // namespace zenlark::runner

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "areas/runs/table.hpp"
 #include "config.hpp"
-#include "store/usage.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -26,10 +24,5 @@ struct Completion {
 // thread.
 Completion complete(const Settings& settings, const std::string& model,
                     const nlohmann::json& messages, std::chrono::seconds timeout);
-
-// The usage row of a completion a provider served (its `provider` is set) for
-// the run's tenant and user.
-store::UsageEvent usage_event(const Settings& settings, const areas::runs::ClaimedRun& run,
-                              const Completion& completion, std::chrono::milliseconds duration);
 
 } // namespace zenlark::runner

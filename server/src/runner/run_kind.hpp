@@ -1,10 +1,8 @@
 #pragma once
 
 #include "areas/runs/table.hpp"
-#include "areas/usage/budget.hpp"
 #include "config.hpp"
 #include "store/store.hpp"
-#include "store/usage.hpp"
 
 #include <functional>
 #include <map>
@@ -17,10 +15,9 @@
 namespace zenlark::runner {
 
 struct RunResult {
-    areas::runs::Outcome outcome; // the queue measures duration_ms itself
-    std::vector<store::UsageEvent> usage;
-    // Held until the usage above is recorded, then given back.
-    std::optional<areas::usage::BudgetHold> budget;
+    // The queue measures duration_ms itself. Model calls record their own
+    // usage as they end (see complete_for_run).
+    areas::runs::Outcome outcome;
 
     // A run that ended in an error before spending anything.
     static RunResult failed(std::string message) {

@@ -157,26 +157,16 @@ RunResult RunQueue::perform(const areas::runs::ClaimedRun& run) {
 }
 
 // Nothing when the outcome could not be written; null when the row is gone.
-// The run's usage goes in with its budget hold given back in the same step.
 std::optional<json> RunQueue::record_outcome(const areas::runs::ClaimedRun& run,
-                                             RunResult& result) {
-    auto write = [&] {
+                                             const RunResult& result) {
+    try {
         return m_store.write([&](store::Database& db) -> json {
             areas::runs::finish(db, run.tenant_id, run.id, result.outcome);
             if (const auto* kind = m_kinds.find(run.kind))
                 kind->settle(db, run, result);
-            for (const auto& event : result.usage)
-                store::record_usage(db, event);
             auto record = store::find_record(db, areas::runs::detail_spec(), run.tenant_id, run.id);
             return record ? *record : json(nullptr);
         });
-    };
-    try {
-        if (!result.budget)
-            return write();
-        json record;
-        result.budget->settle([&] { record = write(); });
-        return record;
     } catch (const std::exception& error) {
         std::cerr << "runs: cannot record the outcome of run " << run.id << ": " << error.what()
                   << std::endl;

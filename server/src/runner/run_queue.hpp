@@ -68,7 +68,7 @@ class RunQueue {
     void execute(const areas::runs::ClaimedRun& run);
     RunResult perform(const areas::runs::ClaimedRun& run);
     std::optional<nlohmann::json> record_outcome(const areas::runs::ClaimedRun& run,
-                                                 RunResult& result);
+                                                 const RunResult& result);
     void notify_finished(const std::string& run_id, RunEnd end, const nlohmann::json& record);
     void drop_vanished_waiters();
 

@@ -6,6 +6,7 @@
 #include "chat/usage.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/judge.hpp"
+#include "runner/run_call.hpp"
 #include "runner/template.hpp"
 
 #include <algorithm>
@@ -174,47 +175,15 @@ WorkflowEngine::StepOutcome WorkflowEngine::attempt_step(size_t position, const 
     return {StepOutcome::End::Done, made.text};
 }
 
-// Every call is usage of the tenant, as a chat request would be: it is
-// admitted against the budget on its own and its usage is recorded as soon as
-// it ends, so a long run cannot spend past the cap within itself.
 Completion WorkflowEngine::call(const std::string& model, const json& messages) {
-    auto reserved = areas::usage::reserve_budget(
-        m_store, m_run.tenant_id,
-        chat::reserve_estimate(m_settings, model, messages.dump().size(),
-                               static_cast<int64_t>(m_settings.reserve_completion_tokens)));
-    if (auto* refusal = std::get_if<areas::usage::BudgetRefusal>(&reserved)) {
-        Completion refused;
-        refused.error = refusal->message;
-        return refused;
-    }
-    auto started = std::chrono::steady_clock::now();
-    auto made = complete(m_settings, model, messages, model_timeout);
+    auto made = complete_for_run(m_store, m_settings, m_run, model, messages, model_timeout);
     auto cost = estimate_cost(m_settings, model, made.prompt_tokens, made.completion_tokens);
-    if (!made.provider.empty())
-        std::get<areas::usage::BudgetHold>(reserved).settle([&] {
-            record_call_usage(model, made, cost, std::chrono::steady_clock::now() - started);
-        });
     std::lock_guard lock(m_mutex);
     auto& outcome = m_result.outcome;
     outcome.tokens_prompt += made.prompt_tokens;
     outcome.tokens_completion += made.completion_tokens;
     outcome.estimated_cost += cost;
     return made;
-}
-
-void WorkflowEngine::record_call_usage(const std::string& model, const Completion& made,
-                                       double cost, std::chrono::steady_clock::duration took) {
-    store::UsageEvent event;
-    event.tenant_id = m_run.tenant_id;
-    event.user_id = m_run.user_id;
-    event.model = model;
-    event.provider = made.provider;
-    event.tokens_prompt = made.prompt_tokens;
-    event.tokens_completion = made.completion_tokens;
-    event.estimated_cost = cost;
-    event.status = made.ok ? 200 : 502;
-    event.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-    m_store.write([&](store::Database& db) { store::record_usage(db, event); });
 }
 
 bool WorkflowEngine::cancelled() {

@@ -4,7 +4,6 @@
 #include "runner/model_call.hpp"
 #include "runner/run_kind.hpp"
 
-#include <chrono>
 #include <mutex>
 
 namespace zenlark::runner {
@@ -30,8 +29,6 @@ class WorkflowEngine {
     StepOutcome attempt_step(size_t position, const std::string& input, int64_t attempt,
                              const std::string& prompt, bool& accepted);
     Completion call(const std::string& model, const nlohmann::json& messages);
-    void record_call_usage(const std::string& model, const Completion& made, double cost,
-                           std::chrono::steady_clock::duration took);
     bool cancelled();
     std::string template_of(size_t position) const;
     RunResult finish(std::string status, std::string output, std::optional<std::string> error);

@@ -1,5 +1,6 @@
 #include "runner/workflow_run.hpp"
 
+#include "areas/usage/budget.hpp"
 #include "areas/workflows/step_runs.hpp"
 #include "areas/workflows/table.hpp"
 #include "runner/instruction_run.hpp"

@@ -2,7 +2,7 @@
 
 #include "areas/memory/digest.hpp"
 #include "runner/instruction_run.hpp"
-#include "runner/model_call.hpp"
+#include "runner/run_call.hpp"
 
 #include <chrono>
 
@@ -49,16 +49,10 @@ runner::RunResult CompactionRun::perform(store::Store& store, const Settings& se
     for (const auto& group : groups) {
         std::optional<Folded> folded;
         if (use_model) {
-            auto started = std::chrono::steady_clock::now();
-            auto completion =
-                runner::complete(settings, run.model, summary_messages(group), model_timeout);
+            auto completion = runner::complete_for_run(store, settings, run, run.model,
+                                                       summary_messages(group), model_timeout);
             outcome.tokens_prompt += completion.prompt_tokens;
             outcome.tokens_completion += completion.completion_tokens;
-            if (!completion.provider.empty())
-                result.usage.push_back(
-                    runner::usage_event(settings, run, completion,
-                                        std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - started)));
             if (completion.ok)
                 folded = read_summary(completion.text, group);
             if (!folded) {
