@@ -2,6 +2,7 @@
 
 #include "store/file_modes.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -59,7 +60,54 @@ double number_member(const nlohmann::json& object, const char* name, const std::
         throw SettingsError(where + "." + name + " must be a non-negative number");
     return it->get<double>();
 }
+void read_channel_secrets(const nlohmann::json& file, std::map<std::string, std::string>& out) {
+    const std::string where = "settings.channel_secrets";
+    const auto& secrets =
+        member(file, "channel_secrets", nlohmann::json::value_t::object, "settings");
+    if (secrets.is_null())
+        return;
+    for (const auto& [id, value] : secrets.items()) {
+        if (value.is_string())
+            out[id] = value.get<std::string>();
+        else if (value.is_object() && value.contains("env") && value["env"].is_string())
+            out[id] = env(value["env"].get<std::string>().c_str());
+        else
+            throw SettingsError(where + "." + id + R"( must be a text or {"env": NAME})");
+    }
+}
+
+void read_mail_relay(const nlohmann::json& file, std::optional<MailRelay>& out) {
+    const std::string where = "settings.mail_relay";
+    const auto& relay = member(file, "mail_relay", nlohmann::json::value_t::object, "settings");
+    if (relay.is_null())
+        return;
+    MailRelay read;
+    read.host = text_member(relay, "host", where);
+    if (read.host.empty())
+        throw SettingsError(where + ".host is required");
+    if (auto it = relay.find("port"); it != relay.end()) {
+        if (!it->is_number_unsigned() || *it < 1 || *it > 65535)
+            throw SettingsError(where + ".port must be a port number");
+        read.port = std::to_string(it->get<unsigned>());
+    }
+    read.from = text_member(relay, "from", where);
+    if (read.from.empty())
+        throw SettingsError(where + ".from is required");
+    out = read;
+}
 } // namespace
+
+std::optional<std::string> channel_secret(const Settings& settings, const std::string& channel_id) {
+    std::string variable = "ZENLARK_CHANNEL_SECRET_";
+    for (unsigned char c : channel_id)
+        variable.push_back(std::isalnum(c) ? static_cast<char>(std::toupper(c)) : '_');
+    if (auto value = env(variable.c_str()); !value.empty())
+        return value;
+    auto it = settings.channel_secrets.find(channel_id);
+    if (it == settings.channel_secrets.end() || it->second.empty())
+        return std::nullopt;
+    return it->second;
+}
 
 std::filesystem::path settings_path(const std::filesystem::path& data_dir) {
     return data_dir / "settings.json";
@@ -94,6 +142,9 @@ Settings load_settings(const std::filesystem::path& data_dir) {
     read_whole_number(file, "smtp_max_sessions", 100000, settings.smtp_max_sessions);
     read_whole_number(file, "smtp_command_timeout_seconds", 3600,
                       settings.smtp_command_timeout_seconds);
+
+    read_channel_secrets(file, settings.channel_secrets);
+    read_mail_relay(file, settings.mail_relay);
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =

@@ -29,6 +29,13 @@ struct Price {
     double completion_per_1k = 0;
 };
 
+// Where approved output goes out by e-mail: an SMTP submission relay.
+struct MailRelay {
+    std::string host;
+    std::string port = "25";
+    std::string from; // the envelope and header sender
+};
+
 // What <data>/settings.json holds, merged with the environment.
 struct Settings {
     std::optional<std::string> admin_password_hash;
@@ -56,7 +63,16 @@ struct Settings {
     size_t inbox_max_message_bytes = 25 * 1024 * 1024;
     size_t smtp_max_sessions = 64;
     size_t smtp_command_timeout_seconds = 300;
+    // Signing secrets of webhook delivery channels, by channel id: from the
+    // file's channel_secrets (a text, or {"env": NAME}) and, over those,
+    // ZENLARK_CHANNEL_SECRET_<ID> (id upper-cased, other than A-Z0-9 as "_").
+    std::map<std::string, std::string> channel_secrets;
+    std::optional<MailRelay> mail_relay;
 };
+
+// The signing secret of a webhook channel, looked up when it is used so that
+// an environment variable set for the id holds.
+std::optional<std::string> channel_secret(const Settings& settings, const std::string& channel_id);
 
 struct ResolvedRoute {
     const Provider* provider;

@@ -1,4 +1,5 @@
 #include "api/router.hpp"
+#include "areas/approvals/gates.hpp"
 #include "areas/assistants/email_trigger.hpp"
 #include "areas/inbox/intake.hpp"
 #include "areas/tenants/table.hpp"
@@ -149,6 +150,7 @@ int serve(const Arguments& args) {
     std::signal(SIGPIPE, SIG_IGN);
     zenlark::runner::RunQueue runs(store, settings, zenlark::runner::standard_run_kinds(),
                                    settings.run_workers);
+    runs.on_output(zenlark::areas::approvals::gate_opener());
     runs.start();
     zenlark::areas::inbox::Intake intake(store, settings.inbox_domain);
     intake.on_delivered(zenlark::areas::assistants::email_trigger(store, runs));

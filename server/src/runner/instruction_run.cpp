@@ -91,4 +91,9 @@ void InstructionRun::settle(store::Database& db, const areas::runs::ClaimedRun& 
         .run();
 }
 
+std::string InstructionRun::channels(store::Database& db,
+                                     const areas::runs::ClaimedRun& run) const {
+    return parent_channels(db, m_table, run);
+}
+
 } // namespace zenlark::runner

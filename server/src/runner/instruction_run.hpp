@@ -18,6 +18,7 @@ class InstructionRun final : public RunKind {
                       const areas::runs::ClaimedRun& run) const override;
     void settle(store::Database& db, const areas::runs::ClaimedRun& run,
                 const RunResult& result) const override;
+    std::string channels(store::Database& db, const areas::runs::ClaimedRun& run) const override;
 
   private:
     std::string m_table;

@@ -3,43 +3,17 @@
 #include "chat/anthropic.hpp"
 #include "chat/request.hpp"
 #include "chat/shape.hpp"
-#include "chat/upstream.hpp"
+#include "chat/upstream_post.hpp"
 #include "chat/usage.hpp"
 #include "util/json.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 namespace zenlark::runner {
 
-namespace net = boost::asio;
 using json = nlohmann::json;
 
 namespace {
 constexpr size_t reply_limit = 16 * 1024 * 1024;
 constexpr size_t error_excerpt = 300;
-
-struct Exchange {
-    std::string failure;
-    int status = 0;
-    std::string body;
-};
-
-net::awaitable<void> exchange(chat::UpstreamCall& call, const chat::UpstreamUrl& url,
-                              chat::UpstreamRequest request, Exchange& out) {
-    out.failure = co_await call.send(url, url.path, request.headers, std::move(request.body));
-    if (!out.failure.empty())
-        co_return;
-    out.status = call.status();
-    auto body = co_await call.read_all(reply_limit);
-    if (!body)
-        out.failure = call.error().empty() ? "the reply was cut off" : call.error();
-    else
-        out.body = std::move(*body);
-}
 } // namespace
 
 Completion complete(const Settings& settings, const std::string& model, const json& messages,
@@ -66,27 +40,9 @@ Completion complete(const Settings& settings, const std::string& model, const js
         return result;
     }
 
-    net::io_context ioc;
-    chat::UpstreamCall call(ioc.get_executor());
-    Exchange reply;
-    bool timed_out = false;
-    net::steady_timer timer(ioc, timeout);
-    timer.async_wait([&](boost::system::error_code ec) {
-        if (!ec) {
-            timed_out = true;
-            call.cancel();
-        }
-    });
-    net::co_spawn(
-        ioc,
-        [&]() -> net::awaitable<void> {
-            co_await exchange(call, *url, std::move(request), reply);
-            timer.cancel();
-        },
-        net::detached);
-    ioc.run();
-
-    if (timed_out) {
+    auto reply =
+        chat::post_and_wait(*url, request.headers, std::move(request.body), timeout, reply_limit);
+    if (reply.timed_out) {
         result.error = "The provider for model \"" + model + "\" did not answer within " +
                        std::to_string(timeout.count()) + " s";
         return result;

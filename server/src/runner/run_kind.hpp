@@ -48,7 +48,18 @@ class RunKind {
     // At start-up, inside the transaction that marks runs left running
     // interrupted: the kind's own rows of those runs.
     virtual void interrupt(store::Database&) const {}
+    // Inside the transaction that records the outcome: the delivery channels
+    // the run's record names (JSON text of an array), which decide whether its
+    // output waits for approval.
+    virtual std::string channels(store::Database&, const areas::runs::ClaimedRun&) const {
+        return "[]";
+    }
 };
+
+// The `channels` column of the run's parent row in `table` (compiled in,
+// never from a request); "[]" when the row is gone.
+std::string parent_channels(store::Database& db, const std::string& table,
+                            const areas::runs::ClaimedRun& run);
 
 // Run kinds by the name stored in a run's parent_kind.
 class RunKinds {

@@ -19,6 +19,13 @@ void RunKinds::for_each(const std::function<void(const RunKind&)>& visit) const 
         visit(*kind);
 }
 
+std::string parent_channels(store::Database& db, const std::string& table,
+                            const areas::runs::ClaimedRun& run) {
+    auto stmt = db.prepare("SELECT channels FROM " + table + " WHERE tenant_id = ? AND id = ?");
+    stmt.bind(1, run.tenant_id).bind(2, run.parent_id);
+    return stmt.step() ? stmt.text(0) : "[]";
+}
+
 RunKinds standard_run_kinds() {
     RunKinds kinds;
     kinds.add("assistant", std::make_shared<InstructionRun>("assistants"));

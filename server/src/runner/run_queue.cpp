@@ -37,6 +37,10 @@ void RunQueue::start() {
         m_workers.emplace_back([this] { work(); });
 }
 
+void RunQueue::on_output(RunOutput listener) {
+    m_output_listeners.push_back(std::move(listener));
+}
+
 void RunQueue::stop() {
     {
         std::lock_guard lock(m_mutex);
@@ -162,8 +166,14 @@ std::optional<json> RunQueue::record_outcome(const areas::runs::ClaimedRun& run,
     try {
         return m_store.write([&](store::Database& db) -> json {
             areas::runs::finish(db, run.tenant_id, run.id, result.outcome);
-            if (const auto* kind = m_kinds.find(run.kind))
+            if (const auto* kind = m_kinds.find(run.kind)) {
                 kind->settle(db, run, result);
+                if (result.outcome.status == "success" && !m_output_listeners.empty()) {
+                    auto channels = kind->channels(db, run);
+                    for (const auto& listener : m_output_listeners)
+                        listener(db, run, channels, result.outcome.output);
+                }
+            }
             auto record = store::find_record(db, areas::runs::detail_spec(), run.tenant_id, run.id);
             return record ? *record : json(nullptr);
         });

@@ -36,6 +36,11 @@ enum class RunEnd {
 // row (detail form) when Recorded, else null.
 using RunFinished = std::function<void(RunEnd end, const nlohmann::json& record)>;
 
+// Called inside the transaction that records a successful run, with the
+// channels its record names (see RunKind::channels) and its output.
+using RunOutput = std::function<void(store::Database& db, const areas::runs::ClaimedRun& run,
+                                     const std::string& channels, const std::string& output)>;
+
 // The one way runs happen: triggers add queued rows, and a bounded pool of run
 // workers (separate from the request workers) takes them oldest first, so a
 // slow model never holds a request worker. Thread-safe.
@@ -50,6 +55,8 @@ class RunQueue {
     // been half done, so they are not repeated), then starts the workers.
     // Runs left queued never started and are taken as usual.
     void start();
+    // Adds a listener for run outputs; call before start().
+    void on_output(RunOutput listener);
     // Stops taking runs and waits for the runs under way; queued runs stay
     // queued for the next start. Call before the executors that await
     // RunFinished callbacks go away.
@@ -85,6 +92,7 @@ class RunQueue {
     size_t m_under_way = 0;
     bool m_stopping = false;
     std::map<std::string, RunFinished> m_waiters;
+    std::vector<RunOutput> m_output_listeners;
 };
 
 } // namespace zenlark::runner

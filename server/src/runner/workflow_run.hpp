@@ -16,6 +16,9 @@ class WorkflowRun final : public RunKind {
     void settle(store::Database&, const areas::runs::ClaimedRun&, const RunResult&) const override {
     }
     void interrupt(store::Database& db) const override;
+    std::string channels(store::Database& db, const areas::runs::ClaimedRun& run) const override {
+        return parent_channels(db, "workflows", run);
+    }
 };
 
 } // namespace zenlark::runner

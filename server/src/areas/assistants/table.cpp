@@ -1,5 +1,7 @@
 #include "areas/assistants/table.hpp"
 
+#include "areas/approvals/channels.hpp"
+
 #include "runner/zoned_schedule.hpp"
 
 namespace zenlark::areas::assistants {
@@ -54,6 +56,8 @@ const store::TableSpec& table() {
           store::one_of(trigger_types)},
          {"trigger_config", ColumnType::JsonText, "triggerConfig", Need::Optional,
           store::json_value(check_trigger_config)},
+         {"channels", ColumnType::JsonText, "channels", Need::Optional,
+          store::json_value(approvals::check_channels)},
          {"last_run_at", ColumnType::Text},
          {"last_run_status", ColumnType::Text},
          {"created_at", ColumnType::Text},

@@ -1,5 +1,7 @@
 #include "areas/automations/table.hpp"
 
+#include "areas/approvals/channels.hpp"
+
 namespace zenlark::areas::automations {
 
 using json = nlohmann::json;
@@ -9,17 +11,6 @@ using store::Need;
 namespace {
 const std::vector<std::string> statuses = {"active", "paused"};
 
-std::optional<std::string> check_channels(const std::string& member, const json& value) {
-    if (!value.is_array())
-        return member + " must be an array of objects with text type, id and name";
-    for (size_t i = 0; i < value.size(); ++i) {
-        const auto& channel = value[i];
-        for (auto field : {"type", "id", "name"})
-            if (!channel.is_object() || !channel.contains(field) || !channel[field].is_string())
-                return member + "[" + std::to_string(i) + "]." + field + " must be text";
-    }
-    return std::nullopt;
-}
 } // namespace
 
 // The interface parses tools and channels from text; skills it does not read,
@@ -36,7 +27,7 @@ const store::TableSpec& table() {
          {"tools", ColumnType::JsonText, "tools", Need::Optional, store::text_array()},
          {"skills", ColumnType::Json, "skills", Need::Optional, store::text_array()},
          {"channels", ColumnType::JsonText, "channels", Need::Optional,
-          store::json_value(check_channels)},
+          store::json_value(approvals::check_channels)},
          {"model_preference", ColumnType::Text, "modelPreference", Need::Nullable,
           store::text(0, 100)},
          {"schedule_cron", ColumnType::Text, "scheduleCron", Need::Required, store::cron()},

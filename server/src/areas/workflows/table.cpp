@@ -1,5 +1,7 @@
 #include "areas/workflows/table.hpp"
 
+#include "areas/approvals/channels.hpp"
+
 namespace zenlark::areas::workflows {
 
 using json = nlohmann::json;
@@ -43,6 +45,8 @@ const store::TableSpec& table() {
           store::json_value(store::check_any_object)},
          {"input_schema", ColumnType::JsonText, "inputSchema", Need::Optional,
           store::json_value(check_input_schema)},
+         {"channels", ColumnType::JsonText, "channels", Need::Optional,
+          store::json_value(approvals::check_channels)},
          {"created_at", ColumnType::Text},
          {"updated_at", ColumnType::Text}}};
     return spec;

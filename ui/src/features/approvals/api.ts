@@ -24,6 +24,7 @@ export const approvals = {
   gate: get("/qa/gates/{id}", GatewayRecord),
   approve: post("/qa/gates/{id}/approve", GatewayRecord, orEmpty),
   reject: post("/qa/gates/{id}/reject", GatewayRecord, orEmpty),
+  retryDelivery: post("/qa/gates/{id}/retry-delivery", GatewayRecord, orEmpty),
   metrics: get("/qa/metrics", GatewayRecord),
   submitReview: post("/qa/reviews", GatewayRecord),
   reviews: get("/qa/reviews", v.array(GatewayRecord), (f: ReviewFilter = {}) => [
