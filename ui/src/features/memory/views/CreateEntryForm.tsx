@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { Button, Input, Select } from "../../../components";
-import { errorText } from "../../../platform/error-text";
+import { Button, Input, Select, useAction } from "../../../components";
 import { memory } from "../api";
 import { SCOPES } from "../records";
 
@@ -15,16 +14,13 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
   const [title, setTitle] = useState("");
   const [summary, setSummary] = useState("");
   const [importance, setImportance] = useState(3);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { busy, error, run } = useAction();
   const blocked = busy || title.trim() === "" || summary.trim() === "";
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     if (blocked) return;
-    setBusy(true);
-    setError("");
-    try {
+    void run(async () => {
       await memory.create({
         scope,
         scopeRef: scopeRef.trim() || undefined,
@@ -34,19 +30,11 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
         source: "manual",
       });
       onCreated();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <form
-      className="zl-memory-create"
-      onSubmit={(e) => void submit(e)}
-      aria-label="New memory entry"
-    >
+    <form className="zl-memory-create" onSubmit={submit} aria-label="New memory entry">
       <div className="zl-memory-create-row">
         <Select
           aria-label="Scope of the new entry"

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Badge, Button, Input, localDateTime, useFlash } from "../../../components";
+import { Badge, Button, Input, localDateTime, useAction, useFlash } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
 import { textList, splitList } from "../../../platform/gateway/fields";
 
@@ -17,12 +17,12 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
   const [summary, setSummary] = useState(entry.summary);
   const [importance, setImportance] = useState(entry.importance);
   const [tags, setTags] = useState(textList(entry.tags).join(", "));
-  const [saving, setSaving] = useState(false);
+  // A failed save keeps the edited values; the editor shows no error line.
+  const { busy: saving, run } = useAction();
   const [saved, flashSaved] = useFlash(SAVED_MS);
 
-  const save = async () => {
-    setSaving(true);
-    try {
+  const save = () =>
+    run(async () => {
       await memory.update(entry.id, {
         title: title.trim() || entry.title,
         summary,
@@ -32,12 +32,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
       const fresh = await memory.get(entry.id);
       flashSaved();
       onSaved(fresh);
-    } catch {
-      // The inputs keep their edited values.
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   const remove = async () => {
     if (!window.confirm("Delete this memory entry?")) return;
