@@ -2,6 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Button, Input, Select, useAction } from "../../../components";
 import { memory } from "../api";
 import { SCOPES } from "../records";
+import { ImportanceSlider } from "./ImportanceSlider";
 
 interface Props {
   onCancel(): void;
@@ -48,18 +49,7 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
           value={scopeRef}
           onChange={(e) => setScopeRef(e.target.value)}
         />
-        <label className="zl-memory-importance">
-          i
-          <input
-            type="range"
-            min={1}
-            max={5}
-            step={1}
-            value={importance}
-            onChange={(e) => setImportance(Number(e.target.value))}
-          />
-          {importance}
-        </label>
+        <ImportanceSlider label="i" value={importance} onChange={setImportance} />
       </div>
       <Input
         aria-label="Title"

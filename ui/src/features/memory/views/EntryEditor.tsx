@@ -2,6 +2,7 @@ import { useState } from "react";
 import { Badge, Button, Input, localDateTime, useAction, useFlash } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
 import { textList, splitList } from "../../../platform/gateway/fields";
+import { ImportanceSlider } from "./ImportanceSlider";
 
 const SAVED_MS = 1500;
 
@@ -58,18 +59,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
         onChange={(e) => setTitle(e.target.value)}
       />
       <div className="zl-memory-create-row">
-        <label className="zl-memory-importance">
-          Importance:
-          <input
-            type="range"
-            min={1}
-            max={5}
-            step={1}
-            value={importance}
-            onChange={(e) => setImportance(Number(e.target.value))}
-          />
-          {importance}
-        </label>
+        <ImportanceSlider label="Importance:" value={importance} onChange={setImportance} />
         <Input
           aria-label="Tags"
           placeholder="tag1, tag2"
