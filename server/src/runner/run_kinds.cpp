@@ -1,3 +1,4 @@
+#include "areas/approvals/delivery_run.hpp"
 #include "areas/memory/compaction.hpp"
 #include "runner/instruction_run.hpp"
 #include "runner/run_kind.hpp"
@@ -32,6 +33,7 @@ RunKinds standard_run_kinds() {
     kinds.add("automation", std::make_shared<InstructionRun>("automations"));
     kinds.add("workflow", std::make_shared<WorkflowRun>());
     kinds.add(areas::memory::compaction_kind, std::make_shared<areas::memory::CompactionRun>());
+    kinds.add(areas::approvals::delivery_kind, std::make_shared<areas::approvals::DeliveryRun>());
     return kinds;
 }
 

@@ -22,7 +22,8 @@ json run_reply(const json& run) {
 
 std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
                                                     std::chrono::seconds patience,
-                                                    const RunReplyShape& shape) {
+                                                    const RunReplyShape& shape,
+                                                    const RunReplyShape& running) {
     auto pending = std::make_shared<http::PendingReply>();
     auto queued = queue.enqueue(request, [pending, shape](RunEnd end, const json& run) {
         switch (end) {
@@ -39,8 +40,9 @@ std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRe
     });
     if (!queued)
         return nullptr;
-    auto still_running = shape(*queued);
-    still_running["status"] = "running";
+    auto still_running = running ? running(*queued) : shape(*queued);
+    if (!running)
+        still_running["status"] = "running";
     pending->answer_after(patience, http::json_data(still_running));
     return pending;
 }

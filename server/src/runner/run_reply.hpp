@@ -19,11 +19,12 @@ nlohmann::json run_reply(const nlohmann::json& run);
 using RunReplyShape = std::function<nlohmann::json(const nlohmann::json& run)>;
 
 // Queues the run; the returned reply completes with {"data": shape(run)}
-// once the run has ended, or after `patience` with the run as status
-// "running" (it goes on and is recorded). Nothing when the tenant has no
-// such parent.
+// once the run has ended, or after `patience` with {"data": running(run)} of
+// the queued run (it goes on and is recorded; by default the shape with
+// status "running"). Nothing when the tenant has no such parent.
 std::shared_ptr<http::PendingReply> queue_and_reply(RunQueue& queue, const RunRequest& request,
                                                     std::chrono::seconds patience,
-                                                    const RunReplyShape& shape = run_reply);
+                                                    const RunReplyShape& shape = run_reply,
+                                                    const RunReplyShape& running = {});
 
 } // namespace zenlark::runner

@@ -1,8 +1,9 @@
 #include "api/body.hpp"
 #include "api/router.hpp"
-#include "areas/approvals/delivery.hpp"
+#include "areas/approvals/delivery_run.hpp"
 #include "areas/approvals/gates.hpp"
 #include "areas/approvals/reviews.hpp"
+#include "runner/run_reply.hpp"
 #include "util/json.hpp"
 
 namespace zenlark::areas {
@@ -57,43 +58,32 @@ std::optional<http::Response> refuse_decision(Context& ctx, const std::optional<
     return std::nullopt;
 }
 
-json parse_object_text(const std::string& text) {
-    auto read = util::parse_json(text);
-    auto* value = std::get_if<json>(&read);
-    return value && value->is_object() ? *value : json::object();
-}
-
-approvals::Shipment shipment_of(Context& ctx, const json& gate, std::string output) {
-    auto user = ctx.store.read([&](store::Database& db) {
-        return auth::find_user(db, ctx.tenant_id(), ctx.principal->user_id);
-    });
-    return {ctx.tenant_id(),        gate["id"],        gate["resource_type"],
-            gate["resource_id"],    std::move(output), ctx.principal->user_id,
-            user ? user->email : ""};
-}
-
-http::Response delivered(Context& ctx, const std::string& id, const json& delivery) {
-    ctx.store.write([&](store::Database& db) {
-        approvals::store_delivery(db, ctx.tenant_id(), id, delivery);
-        return 0;
-    });
-    auto gate = ctx.store.read(
-        [&](store::Database& db) { return approvals::find_gate(db, ctx.tenant_id(), id); });
-    json reply = gate ? *gate : json::object();
-    reply["delivery"] = delivery;
-    return http::json_data(reply);
-}
-
-// What an approved gate sends: the reviewer's text when there is one.
-std::string approved_output(const json& gate) {
-    const auto& edited = gate["edited_output"];
-    return edited.is_string() ? edited.get<std::string>()
-                              : gate["output_preview"].get<std::string>();
-}
-
 std::optional<json> load_gate(Context& ctx, const std::string& id) {
     return ctx.store.read(
         [&](store::Database& db) { return approvals::find_gate(db, ctx.tenant_id(), id); });
+}
+
+// The reply completes once the delivery run has ended: the gate with each
+// channel's outcome. A delivery that outlasts the wait answers the gate with
+// `delivery` null; it goes on and lands on the gate. Nothing when a delivery
+// of the gate is already queued or under way.
+std::shared_ptr<http::PendingReply> queue_delivery(Context& ctx, const std::string& id,
+                                                   const std::string& trigger) {
+    auto& store = ctx.store;
+    auto tenant = ctx.tenant_id();
+    auto gate_with = [&store, tenant, id](const json& delivery) {
+        auto gate =
+            store.read([&](store::Database& db) { return approvals::find_gate(db, tenant, id); });
+        json reply = gate ? *gate : json::object();
+        reply["delivery"] = delivery;
+        return reply;
+    };
+    return runner::queue_and_reply(
+        ctx.runs,
+        {approvals::delivery_kind, tenant, ctx.principal->user_id, id, trigger, std::nullopt, ""},
+        std::chrono::seconds(ctx.settings.run_reply_wait_seconds),
+        [gate_with](const json& run) { return gate_with(approvals::delivery_of_run(run)); },
+        [gate_with](const json&) { return gate_with(nullptr); });
 }
 
 http::Response list_gates(const http::Request& request, Context& ctx) {
@@ -111,7 +101,7 @@ http::Response one_gate(const http::Request& request, Context& ctx) {
 
 // The decision is recorded before anything goes out, so a second approval
 // finds the gate decided (409) even while the first one is delivering.
-http::Response approve(const http::Request& request, Context& ctx) {
+Reply approve(const http::Request& request, Context& ctx) {
     auto body = body_object(request);
     if (auto* refusal = std::get_if<http::Response>(&body))
         return *refusal;
@@ -133,10 +123,9 @@ http::Response approve(const http::Request& request, Context& ctx) {
     });
     if (!decided)
         return http::text_error(409, "This gate has been decided already");
-    auto output = edited_output ? *edited_output : approved_output(*gate);
-    auto delivery = approvals::deliver(ctx.settings, ctx.store, shipment_of(ctx, *gate, output),
-                                       parse_object_text((*gate)["deliver_to"].get<std::string>()));
-    return delivered(ctx, request.param("id"), delivery);
+    if (auto reply = queue_delivery(ctx, request.param("id"), "approval"))
+        return reply;
+    return http::json_data(*load_gate(ctx, request.param("id")));
 }
 
 http::Response reject(const http::Request& request, Context& ctx) {
@@ -160,7 +149,7 @@ http::Response reject(const http::Request& request, Context& ctx) {
 }
 
 // Sends the approved output again to the channels that failed last time.
-http::Response retry_delivery(const http::Request& request, Context& ctx) {
+Reply retry_delivery(const http::Request& request, Context& ctx) {
     auto gate = load_gate(ctx, request.param("id"));
     if (auto refusal = refuse_decision(ctx, gate))
         return *refusal;
@@ -168,19 +157,9 @@ http::Response retry_delivery(const http::Request& request, Context& ctx) {
     if ((*gate)["status"] != "approved" || !last.is_object() || !last["failed"].is_array() ||
         last["failed"].empty())
         return http::text_error(409, "This gate has no failed delivery to retry");
-    auto all = parse_object_text((*gate)["deliver_to"].get<std::string>());
-    json failed = json::object();
-    for (const auto& failure : last["failed"])
-        if (auto name = failure.value("channel", std::string{}); all.contains(name))
-            failed[name] = all[name];
-    auto output = approved_output(*gate);
-    auto retried =
-        approvals::deliver(ctx.settings, ctx.store, shipment_of(ctx, *gate, output), failed);
-    json delivery = {{"succeeded", last.value("succeeded", json::array())},
-                     {"failed", retried["failed"]}};
-    for (const auto& name : retried["succeeded"])
-        delivery["succeeded"].push_back(name);
-    return delivered(ctx, request.param("id"), delivery);
+    if (auto reply = queue_delivery(ctx, request.param("id"), "retry"))
+        return reply;
+    return http::text_error(409, "A delivery of this gate is under way");
 }
 
 http::Response metrics(const http::Request&, Context& ctx) {
@@ -278,9 +257,9 @@ http::Response list_reviews(const http::Request& request, Context& ctx) {
 void register_approvals(Router& router) {
     router.add("GET", "/qa/gates", Access::Tenant, list_gates);
     router.add("GET", "/qa/gates/{id}", Access::Tenant, one_gate);
-    router.add("POST", "/qa/gates/{id}/approve", Access::Tenant, approve);
+    router.add_deferred("POST", "/qa/gates/{id}/approve", Access::Tenant, approve);
     router.add("POST", "/qa/gates/{id}/reject", Access::Tenant, reject);
-    router.add("POST", "/qa/gates/{id}/retry-delivery", Access::Tenant, retry_delivery);
+    router.add_deferred("POST", "/qa/gates/{id}/retry-delivery", Access::Tenant, retry_delivery);
     router.add("GET", "/qa/metrics", Access::Tenant, metrics);
     router.add("POST", "/qa/reviews", Access::Tenant, submit_review);
     router.add("GET", "/qa/reviews", Access::Tenant, list_reviews);

@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -100,6 +101,10 @@ class Approvals : public ::testing::Test {
         provider.respond_with([](const json&) {
             return ScriptedProvider::completion("Dear client, the report is ready.", 5, 7);
         });
+        start_gateway();
+    }
+
+    void start_gateway() {
         gateway = std::make_unique<GatewayProcess>(
             dir.path(), std::vector<std::string>{},
             std::map<std::string, std::string>{{"ZENLARK_UPSTREAM_URL", provider.url()},
@@ -208,6 +213,77 @@ TEST_F(Approvals, ApprovingDeliversTheEditedTextSignedAndReportsEachChannel) {
     EXPECT_EQ(data(retried)["delivery"]["failed"].size(), 3u);
     EXPECT_EQ(receiver.deliveries().size(), 1u);
     EXPECT_EQ(data(call(admin_key, "GET", "/inbox")).size(), 1u);
+}
+
+// A webhook that never answers holds a run worker, not a request worker:
+// with more such approvals under way than the Gateway has request workers,
+// another request is still answered at once.
+TEST_F(Approvals, StalledDeliveriesLeaveRequestWorkersFree) {
+    net::io_context ioc;
+    // Listens but never accepts: connections wait in the backlog until it
+    // closes, which resets them.
+    net::ip::tcp::acceptor stalled(ioc, {net::ip::make_address("127.0.0.1"), 0});
+    json channels = json::array(
+        {{{"type", "webhook"},
+          {"id", "client-hook"},
+          {"name", "Stalled"},
+          {"url",
+           "http://127.0.0.1:" + std::to_string(stalled.local_endpoint().port()) + "/hook"}}});
+    constexpr size_t approvals = 5;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < approvals; ++i)
+        ids.push_back(gated_run(admin_key, channels).value("id", ""));
+    std::vector<HttpReply> replies(approvals);
+    std::vector<std::thread> deciding;
+    for (size_t i = 0; i < approvals; ++i)
+        deciding.emplace_back(
+            [&, i] { replies[i] = call(admin_key, "POST", "/qa/gates/" + ids[i] + "/approve"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(call(admin_key, "GET", "/qa/metrics").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+
+    stalled.close();
+    for (auto& thread : deciding)
+        thread.join();
+    for (const auto& reply : replies) {
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(data(reply)["status"], "approved");
+        EXPECT_EQ(data(reply)["delivery"]["failed"][0]["channel"], "Stalled") << reply.body;
+    }
+}
+
+// A Gateway killed while a first delivery is under way leaves the gate
+// approved with every channel failed, so the reviewer can retry it.
+TEST_F(Approvals, ADeliveryCutOffByAStopCanBeRetried) {
+    net::io_context ioc;
+    net::ip::tcp::acceptor stalled(ioc, {net::ip::make_address("127.0.0.1"), 0});
+    json channels = json::array(
+        {{{"type", "webhook"},
+          {"id", "client-hook"},
+          {"name", "Stalled"},
+          {"url",
+           "http://127.0.0.1:" + std::to_string(stalled.local_endpoint().port()) + "/hook"}}});
+    std::string id = gated_run(admin_key, channels).value("id", "");
+    std::thread deciding([&] { call(admin_key, "POST", "/qa/gates/" + id + "/approve"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    gateway->kill_hard();
+    deciding.join();
+    stalled.close();
+
+    start_gateway();
+    auto gate = data(call(admin_key, "GET", "/qa/gates/" + id));
+    EXPECT_EQ(gate["status"], "approved");
+    ASSERT_EQ(gate["delivery"]["failed"].size(), 1u) << gate.dump();
+    EXPECT_EQ(gate["delivery"]["failed"][0]["channel"], "Stalled");
+
+    auto retried = call(admin_key, "POST", "/qa/gates/" + id + "/retry-delivery");
+    ASSERT_EQ(retried.status, 200) << retried.body;
+    EXPECT_NE(
+        data(retried)["delivery"]["failed"][0]["error"].get<std::string>().find("Could not reach"),
+        std::string::npos)
+        << retried.body;
 }
 
 TEST_F(Approvals, RejectingDecidesOnceAndOthersGatesAreAnAdministratorsToDecide) {

@@ -65,7 +65,9 @@ export const Metrics = v.looseObject({
 });
 export type Metrics = v.InferOutput<typeof Metrics>;
 
-const Delivered = v.looseObject({ delivery: Delivery });
+// `delivery` is null when the delivery outlasted the Gateway's wait: it goes
+// on there and is kept on the gate.
+const Delivered = v.looseObject({ delivery: v.nullable(Delivery) });
 
 const Recorded = v.looseObject({
   id: v.string(),
