@@ -1,6 +1,7 @@
 #include "config.hpp"
 
 #include "store/file_modes.hpp"
+#include "util/json.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -31,14 +32,24 @@ std::string text_member(const nlohmann::json& object, const char* name, const st
     return value.is_null() ? std::string{} : value.get<std::string>();
 }
 
+// A settings file is a few kilobytes; the bound keeps a wrong path (a log,
+// a database) from being read whole before it is refused.
+constexpr std::streamsize max_settings_bytes = 1024 * 1024;
+
 nlohmann::json read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return nlohmann::json::object();
-    auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    std::string text(static_cast<size_t>(max_settings_bytes) + 1, '\0');
+    in.read(text.data(), max_settings_bytes + 1);
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > static_cast<size_t>(max_settings_bytes))
+        throw SettingsError(path.string() + " is larger than 1 MiB");
+    auto parsed = util::parse_json(text);
+    auto* object = std::get_if<nlohmann::json>(&parsed);
+    if (!object || !object->is_object())
         throw SettingsError(path.string() + " is not a JSON object");
-    return parsed;
+    return std::move(*object);
 }
 
 // A whole number from 1 to `most`, when the member is there.

@@ -33,4 +33,15 @@ TEST(Settings, RunWorkersIsAWholeNumberFromOneTo64DefaultingToTwo) {
     }
 }
 
+TEST(Settings, AFileThatIsNotASmallJsonObjectIsRefusedAtStart) {
+    for (const std::string& file :
+         {std::string("[1, 2]"), std::string("{\"run_workers\": "),
+          std::string(100000, '[') + std::string(100000, ']'),
+          "{\"padding\": \"" + std::string(2 * 1024 * 1024, 'x') + "\"}"}) {
+        fixture::TempDir dir;
+        std::ofstream(settings_path(dir.path())) << file;
+        EXPECT_THROW(load_settings(dir.path()), SettingsError) << file.substr(0, 40);
+    }
+}
+
 } // namespace

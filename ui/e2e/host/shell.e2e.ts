@@ -120,6 +120,23 @@ describe("shell plug-in in the real window", () => {
     expect(open.ok).toBe(false);
   });
 
+  it("execute answers the whole output, and stops a program whose output passes the limit", async () => {
+    const script =
+      "process.stdout.write('out\\n'); process.stderr.write('err\\n'); process.exitCode = 3";
+    expect(
+      await invoke(host, "plugin:shell|execute", { program: "node", args: ["-e", script] }),
+    ).toEqual({ ok: true, value: { code: 3, signal: null, stdout: "out\n", stderr: "err\n" } });
+
+    const endless =
+      "const b = Buffer.alloc(1 << 20, 97); const w = () => { while (process.stdout.write(b)); process.stdout.once('drain', w); }; w()";
+    const flood = await invoke(host, "plugin:shell|execute", {
+      program: "node",
+      args: ["-e", endless],
+    });
+    expect(flood.ok).toBe(false);
+    expect(flood.error).toMatch(/more than 16 MiB of output and was stopped/);
+  });
+
   it("kill ends the child's whole process tree", async () => {
     const spawned = await spawnChild(host, "sh", ["-c", "sleep 300 & echo started; wait"]);
     const pid = spawned.value!;

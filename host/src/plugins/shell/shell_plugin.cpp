@@ -32,6 +32,28 @@ Result<SpawnRequest> parse_spawn_request(const Args& args) {
     return request;
 }
 
+constexpr std::size_t execute_output_limit = 16 * 1024 * 1024;
+
+// Filled on the child's reader thread; the main thread reads it once the
+// child has ended.
+struct CollectedOutput {
+    std::string out, err;
+    bool over_limit = false;
+
+    // Keeps `text` while the output stays within the limit. Answers false
+    // once, for the text that first passes it: the child is stopped then.
+    bool keep(std::string& into, const std::string& text) {
+        if (over_limit)
+            return true;
+        if (out.size() + err.size() + text.size() > execute_output_limit) {
+            over_limit = true;
+            return false;
+        }
+        into += text;
+        return true;
+    }
+};
+
 static json exit_payload(std::optional<int> code, std::optional<int> signal) {
     return {{"code", code ? json(*code) : json(nullptr)},
             {"signal", signal ? json(*signal) : json(nullptr)}};
@@ -144,23 +166,36 @@ void ShellPlugin::attach(HostServices& services) {
         auto spawn = parse_spawn_request(request.args);
         if (!spawn)
             return reply(Error{spawn.error()});
-        struct Output {
-            std::string out, err;
-        };
-        auto output = std::make_shared<Output>();
+        auto output = std::make_shared<CollectedOutput>();
         auto identity = std::make_shared<std::pair<ProcessId, const ChildProcess*>>();
+        // The whole output goes back in one reply, so a program that writes
+        // without end is stopped at the limit rather than filling the host.
+        auto collect = [this, output, identity, &main_thread](std::string& into,
+                                                              const std::string& text) {
+            if (output->keep(into, text))
+                return;
+            main_thread.post([this, identity] {
+                if (auto* child = live_child(*identity))
+                    child->terminate(default_grace_ms);
+            });
+        };
         ChildEvents events{
-            [output](const std::string& text) { output->out += text; },
-            [output](const std::string& text) { output->err += text; },
-            [output](const std::string& message) { output->err += message; },
+            [output, collect](const std::string& text) { collect(output->out, text); },
+            [output, collect](const std::string& text) { collect(output->err, text); },
+            [output, collect](const std::string& message) { collect(output->err, message); },
             [this, output, identity, reply, &main_thread](std::optional<int> code,
                                                           std::optional<int> signal) {
                 main_thread.post([this, output, identity, reply, code, signal] {
+                    forget(identity->first, identity->second);
+                    if (output->over_limit)
+                        return reply(Error{"the program wrote more than " +
+                                           std::to_string(execute_output_limit / (1024 * 1024)) +
+                                           " MiB of output and was stopped; spawn it to read "
+                                           "long output as it comes"});
                     json result = exit_payload(code, signal);
                     result["stdout"] = std::move(output->out);
                     result["stderr"] = std::move(output->err);
                     reply(std::move(result));
-                    forget(identity->first, identity->second);
                 });
             },
         };
