@@ -131,6 +131,21 @@ test("approving an edited gate sends the edit and trimmed note, shows the delive
   expect(await screen.findByText("automation_run · g2-012345678")).toBeTruthy();
 });
 
+test("picking another gate right after an approval keeps that pick and still reloads the list", async () => {
+  const user = userEvent.setup();
+  routes["POST /qa/gates/g1/approve"] = () => {
+    gates.pending = [gate("g2")];
+    return [200, { data: { ...gate("g1", { status: "approved" }), delivery: null } }];
+  };
+  render(<ApprovalsView />);
+  await screen.findByRole("textbox", { name: "Output" });
+  await user.click(screen.getByRole("button", { name: "Approve" }));
+  await user.click(screen.getByText("automation_run · g2-012345678"));
+
+  await expect.poll(() => screen.queryByText("automation_run · g1-012345678")).toBeNull();
+  expect(screen.getByRole("textbox", { name: "Output" })).toHaveProperty("value", "Draft g2");
+});
+
 test("a refused decision shows the Gateway's message and keeps the form usable", async () => {
   const user = userEvent.setup();
   routes["POST /qa/gates/g1/reject"] = () => [409, "This gate has been decided already"];

@@ -34,7 +34,7 @@ export function ApprovalsView() {
               key={queue.selected.id}
               gate={queue.selected}
               onDone={queue.decided}
-              onRedelivered={queue.refresh}
+              onChanged={queue.refresh}
             />
           ) : (
             <p className="zl-qa-hint">Select a gate to review.</p>

@@ -22,11 +22,11 @@ interface Props {
   gate: Gate;
   /** A decision was made: the view reloads with nothing selected. */
   onDone(): void;
-  /** A retried delivery changed the gate's stored outcome. */
-  onRedelivered(): void;
+  /** The gate changed but stays selected: the list reloads around it. */
+  onChanged(): void;
 }
 
-export function GateReviewPanel({ gate, onDone, onRedelivered }: Props) {
+export function GateReviewPanel({ gate, onDone, onChanged }: Props) {
   const [text, setText] = useState(() => currentOutput(gate));
   const [note, setNote] = useState("");
   const [busy, setBusy] = useState<Busy>(null);
@@ -48,11 +48,19 @@ export function GateReviewPanel({ gate, onDone, onRedelivered }: Props) {
   }, [gate.resource_type, gate.resource_id]);
 
   // The done signal waits so that the delivery outcome can be read.
+  // Picking another gate before then still brings the list up to date.
   useEffect(() => {
     if (!approved) return;
-    const timer = setTimeout(onDone, DELIVERY_SHOWN_MS);
-    return () => clearTimeout(timer);
-  }, [approved, onDone]);
+    let done = false;
+    const timer = setTimeout(() => {
+      done = true;
+      onDone();
+    }, DELIVERY_SHOWN_MS);
+    return () => {
+      clearTimeout(timer);
+      if (!done) onChanged();
+    };
+  }, [approved, onDone, onChanged]);
 
   const act = async (kind: Exclude<Busy, null>, action: () => Promise<void>) => {
     setBusy(kind);
@@ -83,7 +91,7 @@ export function GateReviewPanel({ gate, onDone, onRedelivered }: Props) {
       const reply = await approvals.retryDelivery(gate.id);
       setDelivery(reply.delivery);
       setBusy(null);
-      onRedelivered();
+      onChanged();
     });
 
   const channels = channelsOf(gate.deliver_to);
