@@ -30,4 +30,5 @@ export type CatalogueEntry = v.InferOutput<typeof CatalogueEntry>;
 export const packs = {
   catalogue: get("/packs", v.array(CatalogueEntry)),
   install: post("/packs/install", InstallReply),
+  exportPack: get("/packs/export", v.record(v.string(), v.unknown())),
 };

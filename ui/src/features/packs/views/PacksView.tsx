@@ -1,5 +1,5 @@
 import { useState, type DragEvent } from "react";
-import { Button, Card, useAction } from "../../../components";
+import { Button, Card, downloadText, useAction } from "../../../components";
 import { packs, type InstallReply } from "../api";
 import { resultLines } from "../install-result";
 import { parsePackText, previewOf, type Pack } from "../pack-text";
@@ -56,6 +56,28 @@ function ResultCard({ reply }: { reply: InstallReply }) {
         <div key={line}>{line}</div>
       ))}
     </Card>
+  );
+}
+
+/** "Export as pack": the tenant's set-up as a file that installs on another tenant. */
+function ExportButton() {
+  const exporting = useAction();
+  const save = () =>
+    exporting.run(async () => {
+      const pack = await packs.exportPack();
+      downloadText(
+        JSON.stringify(pack, null, 2),
+        `${String(pack.slug)}.pack.json`,
+        "application/json",
+      );
+    });
+  return (
+    <div className="zl-packs-actions">
+      <Button variant="outline" loading={exporting.busy} onClick={() => void save()}>
+        Export as pack
+      </Button>
+      {exporting.error && <span className="zl-packs-error">{exporting.error}</span>}
+    </div>
   );
 }
 
@@ -118,6 +140,7 @@ export function PacksView() {
         {install.error && <span className="zl-packs-error">{install.error}</span>}
       </div>
       {result && <ResultCard reply={result} />}
+      <ExportButton />
     </div>
   );
 }
