@@ -140,8 +140,8 @@ Checked check_member(const store::ColumnSpec& column, const json& value) {
 
 } // namespace
 
-BodyValues read_members(const json& body, const std::vector<store::ColumnSpec>& columns,
-                        BodyKind kind) {
+MemberValues check_members(const json& body, const std::vector<store::ColumnSpec>& columns,
+                           BodyKind kind) {
     std::vector<store::ColumnValue> values;
     for (const auto& column : columns) {
         if (column.member.empty())
@@ -149,15 +149,23 @@ BodyValues read_members(const json& body, const std::vector<store::ColumnSpec>& 
         auto it = body.find(column.member);
         if (it == body.end()) {
             if (column.need == store::Need::Required && kind == BodyKind::Create)
-                return http::text_error(400, column.member + " is required");
+                return column.member + " is required";
             continue;
         }
         auto checked = check_member(column, *it);
         if (auto* failure = std::get_if<std::string>(&checked))
-            return http::text_error(400, *failure);
+            return *failure;
         values.push_back({column.name, std::get<json>(std::move(checked))});
     }
     return values;
+}
+
+BodyValues read_members(const json& body, const std::vector<store::ColumnSpec>& columns,
+                        BodyKind kind) {
+    auto checked = check_members(body, columns, kind);
+    if (auto* failure = std::get_if<std::string>(&checked))
+        return http::text_error(400, *failure);
+    return std::get<std::vector<store::ColumnValue>>(std::move(checked));
 }
 
 BodyValues read_body(const http::Request& request, const store::TableSpec& table, BodyKind kind) {

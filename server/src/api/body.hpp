@@ -16,12 +16,18 @@ namespace zenlark::api {
 enum class BodyKind { Create, Update };
 
 using BodyValues = std::variant<std::vector<store::ColumnValue>, http::Response>;
+// The values to write, or the failure text naming the member.
+using MemberValues = std::variant<std::vector<store::ColumnValue>, std::string>;
 
 // Checks the members of `body` that `columns` name, in column order, against
 // each column's rule, and returns the values to write or a 400 naming the
 // first member that failed. Members no column names are ignored.
 BodyValues read_members(const nlohmann::json& body, const std::vector<store::ColumnSpec>& columns,
                         BodyKind kind);
+// The same check, answering the failure text instead of a 400, for bodies
+// nested in a larger document whose path the caller puts in front.
+MemberValues check_members(const nlohmann::json& body,
+                           const std::vector<store::ColumnSpec>& columns, BodyKind kind);
 // Parses the request body as a JSON object and reads it against the table.
 BodyValues read_body(const http::Request& request, const store::TableSpec& table, BodyKind kind);
 

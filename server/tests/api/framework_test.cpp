@@ -38,7 +38,7 @@ TEST_F(GatewayFramework, AuthenticationDecidesStatusAndEnvelope) {
         {"empty bearer", "GET", "/auth/session", "Bearer ", 401},
         {"valid key", "GET", "/tenants/current", "Bearer " + key_a, 200},
         {"session", "GET", "/auth/session", "Bearer " + key_a, 200},
-        {"unbuilt group", "GET", "/packs", "Bearer " + key_a, 404},
+        {"unknown path with a key", "GET", "/nothing/here", "Bearer " + key_a, 404},
         {"unknown path without key", "GET", "/nothing/here", "", 404},
         {"wrong method", "DELETE", "/tenants/current", "Bearer " + key_a, 405},
     };

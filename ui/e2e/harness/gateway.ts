@@ -26,6 +26,12 @@ export interface GatewayOptions {
   dataDir?: string;
   /** More `serve` options, such as `--smtp HOST:PORT`. */
   args?: string[];
+  /**
+   * Whether each key's tenant starts onboarded (the default), as a returning
+   * user's would; a new tenant would otherwise meet the onboarding overlay,
+   * which covers the frame.
+   */
+  onboarded?: boolean;
 }
 
 export function gatewayBinary(): string {
@@ -38,7 +44,7 @@ export async function startGateway(options: GatewayOptions = {}): Promise<Runnin
   const dataDir = options.dataDir ?? makeTempDir("gateway");
   const env = { ...process.env, ...options.env };
 
-  const createKey = async (key: KeyOptions = {}) => {
+  const createBareKey = async (key: KeyOptions = {}) => {
     const args = ["key", "create", "--data", dataDir];
     if (key.tenant) args.push("--tenant", key.tenant);
     if (key.email) args.push("--email", key.email);
@@ -47,12 +53,30 @@ export async function startGateway(options: GatewayOptions = {}): Promise<Runnin
     return lines[lines.length - 1].trim();
   };
 
-  const apiKey = await createKey();
+  const apiKey = await createBareKey();
   const args = ["serve", "--listen", "127.0.0.1:0", "--data", dataDir];
   if (options.ui) args.push("--ui", join(repoRoot, "ui/dist"));
   args.push(...(options.args ?? []));
   const server = startProcess(binary, args, { env });
   const [, url] = await server.waitForLine(/listening on (http:\/\/\S+)/);
+
+  // A member of an onboarded tenant may not change it (403), which leaves it onboarded.
+  const onboard = async (key: string) => {
+    if (options.onboarded === false) return;
+    const reply = await fetch(url + "/tenants/current", {
+      method: "PUT",
+      headers: { Authorization: `Bearer ${key}`, "Content-Type": "application/json" },
+      body: JSON.stringify({ onboarded_at: new Date().toISOString() }),
+    });
+    if (!reply.ok && reply.status !== 403)
+      throw new Error(`marking the tenant onboarded: ${reply.status}`);
+  };
+  const createKey = async (key: KeyOptions = {}) => {
+    const created = await createBareKey(key);
+    await onboard(created);
+    return created;
+  };
+  await onboard(apiKey);
 
   return {
     url,

@@ -35,6 +35,8 @@ const store::TableSpec& table() {
           store::time_zone()},
          // A create may carry the status the editor shows, so "Active" there runs.
          {"status", ColumnType::Text, "status", Need::Optional, store::one_of(statuses)},
+         // Set only by a pack install, which finds its automations again by it.
+         {"slug", ColumnType::Text},
          {"last_run_at", ColumnType::Text},
          {"last_run_status", ColumnType::Text},
          {"created_at", ColumnType::Text},

@@ -6,7 +6,7 @@ import "./views/knowledge.css";
 import { WorkspaceIdentityCard } from "./views/WorkspaceIdentityCard";
 import { WorkspaceProfileCard } from "./views/WorkspaceProfileCard";
 
-export { tenant, workspaceProfiles, type Tenant } from "./api";
+export { tenant, workspaceProfiles, type Tenant, type WorkspaceProfile } from "./api";
 
 export function register(): void {
   registerFeature({

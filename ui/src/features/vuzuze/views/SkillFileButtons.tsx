@@ -1,17 +1,7 @@
 import { Download, Upload } from "lucide-react";
 import { useRef } from "react";
-import { Button } from "../../../components";
+import { Button, downloadText } from "../../../components";
 import { SKILLS_FILE_NAME, skillFromMarkdown, skillsToMarkdown, useSkills } from "../../skills";
-
-function download(text: string, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: "text/markdown" }));
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = fileName;
-  link.click();
-  // The download has taken its copy once the click has been handled.
-  setTimeout(() => URL.revokeObjectURL(url), 0);
-}
 
 /** "Import .md" (one skill per file) and "Export All" (every skill in one file). */
 export function SkillFileButtons() {
@@ -42,7 +32,13 @@ export function SkillFileButtons() {
       </Button>
       <Button
         variant="outline"
-        onClick={() => download(skillsToMarkdown(useSkills.getState().records), SKILLS_FILE_NAME)}
+        onClick={() =>
+          downloadText(
+            skillsToMarkdown(useSkills.getState().records),
+            SKILLS_FILE_NAME,
+            "text/markdown",
+          )
+        }
       >
         <Download size={14} aria-hidden="true" /> Export All
       </Button>
