@@ -7,6 +7,8 @@ import { AdminView } from "./views/AdminView";
 
 const open = () => openTab("admin", "Gateway Admin");
 
+export { session } from "./api";
+
 export function register(): void {
   registerFeature({
     nav: [{ label: "Gateway Admin", icon: Server, open }],

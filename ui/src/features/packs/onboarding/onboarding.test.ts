@@ -27,6 +27,7 @@ const catalogueRoutes: Record<string, Route> = {
     data: { skills: [1, 2, 3, 4, 5, 6, 7].map((n) => ({ id: `s${n}`, name: `Skill ${n}` })) },
   },
   "GET /marketplace/mcp": { data: [{ slug: "slack", name: "Slack" }] },
+  "GET /auth/session": { data: { user: { role: "admin" } } },
   "GET /workspace-profiles": {
     data: [
       { id: "p1", slug: "a", name: "A", is_default: 0 },
@@ -58,8 +59,16 @@ test.each([
   ["the tenant is onboarded", {}, { data: { onboarded_at: "2025-01-05T10:00:00.000Z" } }, false],
   ["the tenant is not onboarded", {}, { data: { onboarded_at: null } }, true],
   ["the tenant request fails", {}, { status: 500 }, false],
-] as const)("the check when %s", async (_, stored, tenantRoute, shown) => {
-  await serve({ ...catalogueRoutes, "GET /tenants/current": tenantRoute as Route });
+  ["the user is a member", {}, { data: { onboarded_at: null } }, false, "member"],
+  ["the session cannot tell the role", {}, { data: { onboarded_at: null } }, true, null],
+] as const)("the check when %s", async (_, stored, tenantRoute, shown, role?: string | null) => {
+  const sessionRoute =
+    role === null ? { status: 500 } : { data: { user: { role: role ?? "admin" } } };
+  await serve({
+    ...catalogueRoutes,
+    "GET /tenants/current": tenantRoute as Route,
+    "GET /auth/session": sessionRoute as Route,
+  });
   await runOnboardingCheck(memorySettings(stored));
   expect(useOnboarding.getState().visible).toBe(shown);
   if (DISMISS_KEY in stored) expect(gateway.requests).toEqual([]);

@@ -3,6 +3,7 @@ import { create } from "zustand";
 import { errorText } from "../../../platform/error-text";
 import { nowIso } from "../../../platform/gateway/fields";
 import { localSettings, type LocalSettings } from "../../../platform/settings/local-settings";
+import { session } from "../../admin";
 import { assistants } from "../../assistants";
 import { marketplace, skillMarketplace } from "../../vuzuze";
 import { tenant, workspaceProfiles, type WorkspaceProfile } from "../../workspace";
@@ -80,7 +81,11 @@ export async function openOnboarding(): Promise<void> {
   ]);
 }
 
-/** Shows the overlay when this machine has not dismissed it and the tenant is not onboarded. */
+/**
+ * Shows the overlay when this machine has not dismissed it and the tenant is
+ * not onboarded. Members do not see it: only an administrator can mark the
+ * tenant onboarded, so a member would be stuck on the last step.
+ */
 export async function runOnboardingCheck(settings: LocalSettings = localSettings): Promise<void> {
   if (settings.getItem(DISMISS_KEY) === "1") return;
   let onboarded: unknown;
@@ -89,7 +94,12 @@ export async function runOnboardingCheck(settings: LocalSettings = localSettings
   } catch {
     return;
   }
-  if (!onboarded) await openOnboarding();
+  if (onboarded) return;
+  const role = await session.current().then(
+    (who) => who.user.role,
+    () => undefined,
+  );
+  if (role !== "member") await openOnboarding();
 }
 
 export function dismissOnboarding(settings: LocalSettings = localSettings): void {
