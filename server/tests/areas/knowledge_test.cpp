@@ -2,7 +2,7 @@
 // process: create/read/update/delete with validation and tenant isolation,
 // full-text search and tag filters, the preview's layer order, and the
 // compactor with a scripted model and without any routed model.
-#include "support/in_process.hpp"
+#include "support/gateway_suite.hpp"
 #include "support/scripted_provider.hpp"
 
 #include <cstdlib>
@@ -13,7 +13,7 @@ using json = nlohmann::json;
 
 namespace {
 
-class Knowledge : public ::testing::Test {
+class Knowledge : public GatewaySuite {
   protected:
     // With a provider the compactor summarises through it; without one it
     // writes digests. Each suite starts its own Gateway.
@@ -37,19 +37,6 @@ class Knowledge : public ::testing::Test {
         unsetenv("ZENLARK_RUN_MODEL");
     }
 
-    static HttpReply call(const std::string& key, const std::string& method,
-                          const std::string& path, const std::string& body = {}) {
-        auto headers = bearer(key);
-        if (!body.empty())
-            headers["Content-Type"] = "application/json";
-        return gateway->request(method, path, headers, body);
-    }
-    static json data(const HttpReply& reply) { return reply.json()["data"]; }
-    static json create(const std::string& key, const std::string& path, const json& body) {
-        auto reply = call(key, "POST", path, body.dump());
-        EXPECT_EQ(reply.status, 201) << path << ": " << reply.body;
-        return data(reply);
-    }
     static std::string id(const json& record) { return record["id"].get<std::string>(); }
     static std::vector<std::string> titles(const json& list) {
         std::vector<std::string> out;
@@ -60,7 +47,6 @@ class Knowledge : public ::testing::Test {
 
     static inline ScriptedProvider* provider = nullptr;
     static inline TempDir* dir = nullptr;
-    static inline InProcessGateway* gateway = nullptr;
     static inline std::string key_a, key_b;
 };
 

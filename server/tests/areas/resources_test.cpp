@@ -3,7 +3,7 @@
 // versions and Markdown, the catalogues, and runs through a scripted model
 // provider over real HTTP.
 #include "store/store.hpp"
-#include "support/in_process.hpp"
+#include "support/gateway_suite.hpp"
 #include "support/scripted_provider.hpp"
 
 #include <cstdlib>
@@ -14,7 +14,7 @@ using json = nlohmann::json;
 
 namespace {
 
-class GatewayResources : public ::testing::Test {
+class GatewayResources : public GatewaySuite {
   protected:
     static void SetUpTestSuite() {
         provider = new ScriptedProvider();
@@ -35,23 +35,8 @@ class GatewayResources : public ::testing::Test {
         unsetenv("ZENLARK_RUN_MODEL");
     }
 
-    static HttpReply call(const std::string& key, const std::string& method,
-                          const std::string& path, const std::string& body = {}) {
-        auto headers = bearer(key);
-        if (!body.empty())
-            headers["Content-Type"] = "application/json";
-        return gateway->request(method, path, headers, body);
-    }
-    static json data(const HttpReply& reply) { return reply.json()["data"]; }
-    static json create(const std::string& key, const std::string& path, const json& body) {
-        auto reply = call(key, "POST", path, body.dump());
-        EXPECT_EQ(reply.status, 201) << path << ": " << reply.body;
-        return data(reply);
-    }
-
     static inline ScriptedProvider* provider = nullptr;
     static inline TempDir* dir = nullptr;
-    static inline InProcessGateway* gateway = nullptr;
     static inline std::string key_a, key_b;
 };
 

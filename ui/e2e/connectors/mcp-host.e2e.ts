@@ -67,6 +67,7 @@ describe("MCP servers in the host window", () => {
            tools: () => api.scenarios.manager,
            skills: () => [],
            contextPreview: async () => ({ markdown: "", hasInstitutional: false, hasEntity: false, hasProject: false }),
+           recordExecution: () => {},
          });
          await engine.send("Please echo");
          return store.getState().messages;`,

@@ -2,13 +2,10 @@
 // Gateway refuses the create, the connector stays listed with the "not saved
 // — retry" mark, and once the user signs in with a valid key the retry saves
 // it. Chromium against the real Gateway serving the built document.
-import { createHash } from "node:crypto";
-import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { openBrowser, type OpenBrowser } from "../harness/browser";
 import { startGateway, type RunningGateway } from "../harness/gateway";
-import { runToCompletion } from "../harness/processes";
 
 let gateway: RunningGateway;
 let browser: OpenBrowser;
@@ -32,15 +29,15 @@ async function signInWithKey(key: string): Promise<void> {
   await page.getByRole("menubar").waitFor();
 }
 
-/** Revokes the key in the Gateway's database, as an administrator would. */
+/** Revokes the key through the Gateway, as its owner would: refused from the next request on. */
 async function revoke(key: string): Promise<void> {
-  const hash = createHash("sha256").update(key).digest("hex");
-  await runToCompletion("sqlite3", [
-    "-cmd",
-    ".timeout 5000",
-    join(gateway.dataDir, "gateway.db"),
-    `UPDATE api_keys SET revoked_at = datetime('now') WHERE key_hash = '${hash}'`,
-  ]);
+  const headers = { Authorization: `Bearer ${key}` };
+  const listed = await fetch(`${gateway.url}/keys`, { headers });
+  const { data } = (await listed.json()) as { data: { id: string; current?: boolean }[] };
+  const own = data.find((entry) => entry.current);
+  if (!own) throw new Error("the key is not listed as the caller's own");
+  const removed = await fetch(`${gateway.url}/keys/${own.id}`, { method: "DELETE", headers });
+  if (!removed.ok) throw new Error(`revoking the key answered ${removed.status}`);
 }
 
 async function gatewayTools(): Promise<string[]> {

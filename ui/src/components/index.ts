@@ -13,4 +13,5 @@ export { SyncMark, type SyncMarkProps } from "./SyncMark";
 export { useDismiss } from "./use-dismiss";
 export { Toggle, type ToggleProps } from "./Toggle";
 export { localDate, localDateTime } from "./local-time";
+export { useAction } from "./use-action";
 export { useFlash } from "./use-flash";

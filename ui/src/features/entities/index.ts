@@ -6,6 +6,8 @@ import { EntityTab } from "./views/EntityTab";
 import "./views/entities.css";
 
 export { context, entities, type Entity, type Project } from "./api";
+export { ContextAreas } from "./views/ContextAreas";
+export { useContextLayer, type ContextTexts } from "./views/use-context-layer";
 
 export function register(): void {
   registerFeature({

@@ -61,16 +61,24 @@ function MessageList() {
   const messages = useMessagesPerFrame(store);
   const list = useRef<HTMLDivElement>(null);
   const following = useRef(true);
+  // Where the last follow left the list. The scroll event of a move away
+  // arrives a frame late; without this a piece landing in between would
+  // pull the list back to the end and undo the user's scroll.
+  const followedTop = useRef(0);
   const [unseen, setUnseen] = useState(false);
 
   const scrollToEnd = () => {
     const node = list.current;
     if (!node) return;
     node.scrollTop = node.scrollHeight;
+    followedTop.current = node.scrollTop;
     following.current = true;
   };
 
   useLayoutEffect(() => {
+    const node = list.current;
+    const movedUp = node && !atEnd(node) && node.scrollTop + END_SLACK_PX < followedTop.current;
+    if (movedUp) following.current = false;
     if (following.current || messages.at(-1)?.role === "user") scrollToEnd();
   }, [messages]);
 

@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { Button, Input, Select } from "../../../components";
-import { errorText } from "../../../platform/error-text";
+import { Button, Input, Select, useAction } from "../../../components";
 import { entities as entitiesApi, type EntityType } from "../api";
 
 interface Props {
@@ -12,30 +11,19 @@ interface Props {
 export function NewEntityForm({ types, onCancel, onCreated }: Props) {
   const [type, setType] = useState(types[0]?.slug ?? "");
   const [name, setName] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { busy, error, run } = useAction();
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     if (busy || name.trim() === "" || type === "") return;
-    setBusy(true);
-    setError("");
-    try {
+    void run(async () => {
       await entitiesApi.create({ entityType: type, name: name.trim(), fields: {} });
       onCreated();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <form
-      className="zl-entity-form zl-entity-form-row"
-      onSubmit={(e) => void submit(e)}
-      aria-label="New entity"
-    >
+    <form className="zl-entity-form zl-entity-form-row" onSubmit={submit} aria-label="New entity">
       <Select
         aria-label="Entity type"
         options={types.map((t) => ({ value: t.slug, label: t.label_singular }))}

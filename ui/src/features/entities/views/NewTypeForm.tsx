@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { Button, Input, Select } from "../../../components";
-import { errorText } from "../../../platform/error-text";
+import { Button, Input, Select, useAction } from "../../../components";
 import { entities as entitiesApi } from "../api";
 import { schemaFromRows, type FieldRow } from "../records";
 
@@ -18,21 +17,18 @@ export function NewTypeForm({ onCancel, onCreated }: Props) {
   const [plural, setPlural] = useState("");
   const [icon, setIcon] = useState("briefcase");
   const [rows, setRows] = useState<FieldRow[]>([emptyRow()]);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { busy, error, setError, run } = useAction();
 
   const change = (index: number, patch: Partial<FieldRow>) =>
     setRows((all) => all.map((row, i) => (i === index ? { ...row, ...patch } : row)));
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     if (slug.trim() === "" || singular.trim() === "" || plural.trim() === "") {
       setError("Slug, label singular, and label plural are required.");
       return;
     }
-    setBusy(true);
-    setError("");
-    try {
+    void run(async () => {
       await entitiesApi.createType({
         slug: slug.trim(),
         labelSingular: singular.trim(),
@@ -41,15 +37,11 @@ export function NewTypeForm({ onCancel, onCreated }: Props) {
         schema: schemaFromRows(rows),
       });
       onCreated();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <form className="zl-entity-form" onSubmit={(e) => void submit(e)} aria-label="New entity type">
+    <form className="zl-entity-form" onSubmit={submit} aria-label="New entity type">
       <div className="zl-entity-caption">New entity type</div>
       <div className="zl-entity-form-row">
         <Input

@@ -1,6 +1,14 @@
 import { FolderKanban } from "lucide-react";
 import { useCallback, useEffect, useState, type FormEvent } from "react";
-import { Badge, Button, EmptyState, Input, localDate, localDateTime } from "../../../components";
+import {
+  Badge,
+  Button,
+  EmptyState,
+  Input,
+  localDate,
+  localDateTime,
+  useAction,
+} from "../../../components";
 import { entities as entitiesApi, type Project } from "../api";
 
 /** The entity's projects, with the form for a new one. */
@@ -78,13 +86,13 @@ function NewProjectForm({ entityId, onCreated }: { entityId: string; onCreated()
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
   const [due, setDue] = useState("");
-  const [busy, setBusy] = useState(false);
+  // A failed request leaves the inputs as typed; the form shows no error line.
+  const { busy, run } = useAction();
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     if (busy || name.trim() === "") return;
-    setBusy(true);
-    try {
+    void run(async () => {
       await entitiesApi.createProject(entityId, {
         name: name.trim(),
         description: description.trim() || undefined,
@@ -94,15 +102,11 @@ function NewProjectForm({ entityId, onCreated }: { entityId: string; onCreated()
       setDescription("");
       setDue("");
       onCreated();
-    } catch {
-      // The inputs keep their values.
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <form className="zl-entity-form" onSubmit={(e) => void submit(e)} aria-label="New project">
+    <form className="zl-entity-form" onSubmit={submit} aria-label="New project">
       <Input
         aria-label="Project name"
         autoFocus

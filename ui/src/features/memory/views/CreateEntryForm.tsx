@@ -1,8 +1,8 @@
 import { useState, type FormEvent } from "react";
-import { Button, Input, Select } from "../../../components";
-import { errorText } from "../../../platform/error-text";
+import { Button, Input, Select, useAction } from "../../../components";
 import { memory } from "../api";
 import { SCOPES } from "../records";
+import { ImportanceSlider } from "./ImportanceSlider";
 
 interface Props {
   onCancel(): void;
@@ -15,16 +15,13 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
   const [title, setTitle] = useState("");
   const [summary, setSummary] = useState("");
   const [importance, setImportance] = useState(3);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { busy, error, run } = useAction();
   const blocked = busy || title.trim() === "" || summary.trim() === "";
 
-  const submit = async (e: FormEvent) => {
+  const submit = (e: FormEvent) => {
     e.preventDefault();
     if (blocked) return;
-    setBusy(true);
-    setError("");
-    try {
+    void run(async () => {
       await memory.create({
         scope,
         scopeRef: scopeRef.trim() || undefined,
@@ -34,19 +31,11 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
         source: "manual",
       });
       onCreated();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (
-    <form
-      className="zl-memory-create"
-      onSubmit={(e) => void submit(e)}
-      aria-label="New memory entry"
-    >
+    <form className="zl-memory-create" onSubmit={submit} aria-label="New memory entry">
       <div className="zl-memory-create-row">
         <Select
           aria-label="Scope of the new entry"
@@ -60,18 +49,7 @@ export function CreateEntryForm({ onCancel, onCreated }: Props) {
           value={scopeRef}
           onChange={(e) => setScopeRef(e.target.value)}
         />
-        <label className="zl-memory-importance">
-          i
-          <input
-            type="range"
-            min={1}
-            max={5}
-            step={1}
-            value={importance}
-            onChange={(e) => setImportance(Number(e.target.value))}
-          />
-          {importance}
-        </label>
+        <ImportanceSlider label="i" value={importance} onChange={setImportance} />
       </div>
       <Input
         aria-label="Title"

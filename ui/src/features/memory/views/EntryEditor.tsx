@@ -1,7 +1,8 @@
 import { useState } from "react";
-import { Badge, Button, Input, localDateTime, useFlash } from "../../../components";
+import { Badge, Button, Input, localDateTime, useAction, useFlash } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
 import { textList, splitList } from "../../../platform/gateway/fields";
+import { ImportanceSlider } from "./ImportanceSlider";
 
 const SAVED_MS = 1500;
 
@@ -17,12 +18,12 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
   const [summary, setSummary] = useState(entry.summary);
   const [importance, setImportance] = useState(entry.importance);
   const [tags, setTags] = useState(textList(entry.tags).join(", "));
-  const [saving, setSaving] = useState(false);
+  // A failed save keeps the edited values; the editor shows no error line.
+  const { busy: saving, run } = useAction();
   const [saved, flashSaved] = useFlash(SAVED_MS);
 
-  const save = async () => {
-    setSaving(true);
-    try {
+  const save = () =>
+    run(async () => {
       await memory.update(entry.id, {
         title: title.trim() || entry.title,
         summary,
@@ -32,12 +33,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
       const fresh = await memory.get(entry.id);
       flashSaved();
       onSaved(fresh);
-    } catch {
-      // The inputs keep their edited values.
-    } finally {
-      setSaving(false);
-    }
-  };
+    });
 
   const remove = async () => {
     if (!window.confirm("Delete this memory entry?")) return;
@@ -63,18 +59,7 @@ export function EntryEditor({ entry, onSaved, onDeleted }: Props) {
         onChange={(e) => setTitle(e.target.value)}
       />
       <div className="zl-memory-create-row">
-        <label className="zl-memory-importance">
-          Importance:
-          <input
-            type="range"
-            min={1}
-            max={5}
-            step={1}
-            value={importance}
-            onChange={(e) => setImportance(Number(e.target.value))}
-          />
-          {importance}
-        </label>
+        <ImportanceSlider label="Importance:" value={importance} onChange={setImportance} />
         <Input
           aria-label="Tags"
           placeholder="tag1, tag2"

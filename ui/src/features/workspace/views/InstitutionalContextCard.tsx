@@ -1,7 +1,10 @@
-import { useEffect, useState } from "react";
-import { Button, Card, localDateTime, useFlash } from "../../../components";
-import { errorText } from "../../../platform/error-text";
-import { context as contextApi } from "../../entities";
+import { Button, Card, localDateTime } from "../../../components";
+import {
+  ContextAreas,
+  context as contextApi,
+  useContextLayer,
+  type ContextTexts,
+} from "../../entities";
 
 const AREAS = [
   {
@@ -36,57 +39,23 @@ const AREAS = [
   },
 ] as const;
 
-type Texts = Record<(typeof AREAS)[number]["key"], string>;
-const EMPTY: Texts = { identity: "", voice: "", standards: "", sops: "", case_studies: "" };
-const text = (v: unknown) => (typeof v === "string" ? v : "");
+type Texts = ContextTexts<(typeof AREAS)[number]["key"]>;
+
+const load = () => contextApi.institutional();
+const put = (texts: Texts) =>
+  contextApi.putInstitutional({
+    identity: texts.identity,
+    voice: texts.voice,
+    standards: texts.standards,
+    sops: texts.sops,
+    caseStudies: texts.case_studies,
+  });
 
 /** The Settings card of the tenant's institutional context layer. */
 export function InstitutionalContextCard() {
-  const [texts, setTexts] = useState<Texts>(EMPTY);
-  const [updatedAt, setUpdatedAt] = useState("");
-  const [loading, setLoading] = useState(true);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState("");
-  const [saved, flashSaved] = useFlash(1500);
+  const layer = useContextLayer(AREAS, load, put);
 
-  useEffect(() => {
-    let live = true;
-    contextApi
-      .institutional()
-      .then(
-        (layer) => {
-          if (!live) return;
-          setTexts(Object.fromEntries(AREAS.map((a) => [a.key, text(layer?.[a.key])])) as Texts);
-          setUpdatedAt(text(layer?.updated_at));
-        },
-        (err: unknown) => live && setError(errorText(err)),
-      )
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, []);
-
-  const save = async () => {
-    setSaving(true);
-    setError("");
-    try {
-      await contextApi.putInstitutional({
-        identity: texts.identity,
-        voice: texts.voice,
-        standards: texts.standards,
-        sops: texts.sops,
-        caseStudies: texts.case_studies,
-      });
-      flashSaved();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  if (loading)
+  if (layer.loading)
     return (
       <Card>
         <p className="zl-muted">Loading…</p>
@@ -102,28 +71,22 @@ export function InstitutionalContextCard() {
         </p>
       </div>
       <div className="zl-knowledge-areas">
-        {AREAS.map((area) => (
-          <label key={area.key} className="zl-knowledge-area">
-            <span className="zl-label">{area.label}</span>
-            <span className="zl-field-hint">{area.hint}</span>
-            <textarea
-              className="zl-input zl-mono"
-              rows={area.rows}
-              value={texts[area.key]}
-              onChange={(e) => setTexts((all) => ({ ...all, [area.key]: e.target.value }))}
-            />
-          </label>
-        ))}
+        <ContextAreas
+          areas={AREAS}
+          texts={layer.texts}
+          onChange={layer.setText}
+          className="zl-knowledge-area"
+        />
       </div>
       <div className="zl-knowledge-row">
-        <Button onClick={() => void save()} disabled={saving}>
-          {saving ? "Saving…" : "Save"}
+        <Button onClick={() => void layer.save()} disabled={layer.saving}>
+          {layer.saving ? "Saving…" : "Save"}
         </Button>
-        {saved && <span className="zl-knowledge-saved">Saved</span>}
-        {error && <span className="zl-knowledge-error">{error}</span>}
-        {updatedAt && (
+        {layer.saved && <span className="zl-knowledge-saved">Saved</span>}
+        {layer.error && <span className="zl-knowledge-error">{layer.error}</span>}
+        {layer.updatedAt && (
           <span className="zl-knowledge-updated zl-muted zl-small">
-            Last updated {localDateTime(updatedAt)}
+            Last updated {localDateTime(layer.updatedAt)}
           </span>
         )}
       </div>

@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { Button, Input } from "../../../components";
-import { errorText } from "../../../platform/error-text";
+import { Button, Input, useAction } from "../../../components";
 import { splitList, textList } from "../../../platform/gateway/fields";
 import { workspaceProfiles, type ProfileBody, type WorkspaceProfile } from "../api";
 
@@ -22,21 +21,12 @@ export function ProfileEditor({ profile, onCancel, onDone }: Props) {
   const [palette, setPalette] = useState(textList(profile?.skill_palette).join(", "));
   const [tools, setTools] = useState(textList(profile?.tool_types).join(", "));
   const [routine, setRoutine] = useState(profile?.daily_open_routine ?? "");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
-
-  const run = async (action: () => Promise<unknown>) => {
-    setBusy(true);
-    setError("");
-    try {
+  const { busy, error, setError, run } = useAction();
+  const act = (action: () => Promise<unknown>) =>
+    void run(async () => {
       await action();
       onDone();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
-  };
+    });
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -54,7 +44,7 @@ export function ProfileEditor({ profile, onCancel, onDone }: Props) {
       dailyOpenRoutine: routine.trim() || undefined,
       isDefault,
     };
-    void run(() =>
+    act(() =>
       profile ? workspaceProfiles.update(profile.id, body) : workspaceProfiles.create(body),
     );
   };
@@ -62,7 +52,7 @@ export function ProfileEditor({ profile, onCancel, onDone }: Props) {
   const remove = () => {
     if (!profile) return;
     if (!window.confirm(`Delete profile "${profile.name}"? This can't be undone.`)) return;
-    void run(() => workspaceProfiles.remove(profile.id));
+    act(() => workspaceProfiles.remove(profile.id));
   };
 
   return (
