@@ -9,7 +9,11 @@ namespace zenlark::http {
 
 // One I/O context per core, each run by one thread. A connection is handed to
 // one context for its whole life, so its session never runs on two threads
-// at once and needs no locking of its own; the contexts share nothing.
+// at once and needs no locking of its own. Upstream keep-alive connections
+// are pooled per context (UpstreamPool) and so stay on the thread that made
+// them. What sessions on different contexts do share (the store and its
+// reservations and batched writes, the key cache, the run queue, connection
+// limits) was already reached from the request workers and locks itself.
 class IoContexts {
   public:
     // At least one; `count` 0 means one per core.

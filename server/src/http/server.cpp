@@ -15,7 +15,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -255,7 +254,7 @@ struct Server::Impl {
     net::thread_pool pool{4};
 
     Impl(ServeOptions opts, const Settings& s, store::Store& st, runner::RunQueue& r)
-        : options(std::move(opts)), settings(s), store(st), runs(r) {}
+        : options(std::move(opts)), settings(s), store(st), runs(r), contexts(options.io_threads) {}
 
     api::Context context() { return api::Context{store, settings, info, runs, std::nullopt}; }
 
@@ -433,7 +432,9 @@ struct Server::Impl {
         bool failing = false;
         for (;;) {
             beast::error_code ec;
-            tcp::socket socket(net::make_strand(contexts.next()));
+            // No strand: each context is run by one thread, which already keeps a
+            // session's handlers (and its pooled upstream connections') in turn.
+            tcp::socket socket(contexts.next());
             co_await acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted)
                 co_return;
