@@ -105,6 +105,8 @@ struct ServeOptions {
     std::optional<std::filesystem::path> ui_dir;
     size_t body_limit = 8 * 1024 * 1024;
     size_t header_limit = 16 * 1024;
+    // Threads serving connections, one I/O context each; 0: one per core.
+    size_t io_threads = 0;
     // Where the SMTP intake listens; none: no mail intake.
     std::optional<std::string> smtp_host;
     uint16_t smtp_port = 0;

@@ -29,7 +29,8 @@ namespace {
 constexpr const char* usage_text =
     "usage:\n"
     "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR] [--smtp HOST:PORT]\n"
-    "                        [--inbox-domain DOMAIN]\n"
+    "                        [--inbox-domain DOMAIN] [--io-threads N]   (N: default one per "
+    "core)\n"
     "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
     "                             [--role admin|member]   (default: admin for a tenant's first "
     "user)\n"
@@ -101,6 +102,20 @@ bool parse_endpoint(const char* option, const std::string& text, std::string& ho
     return true;
 }
 
+bool parse_io_threads(const std::string& text, size_t& threads) {
+    try {
+        size_t used = 0;
+        int number = std::stoi(text, &used);
+        if (used != text.size() || number < 1 || number > 256)
+            throw std::out_of_range("io-threads");
+        threads = static_cast<size_t>(number);
+    } catch (const std::exception&) {
+        std::cerr << "--io-threads expects a number from 1 to 256\n";
+        return false;
+    }
+    return true;
+}
+
 // The mail intake, when --smtp asks for one; started before the HTTP server
 // so that a port already taken fails the start.
 std::unique_ptr<zenlark::mail::SmtpServer>
@@ -122,7 +137,7 @@ start_mail_intake(const zenlark::ServeOptions& options, const zenlark::Settings&
 }
 
 int serve(const Arguments& args) {
-    if (!check_options(args, {"listen", "data", "ui", "smtp", "inbox-domain"}))
+    if (!check_options(args, {"listen", "data", "ui", "smtp", "inbox-domain", "io-threads"}))
         return 2;
     zenlark::ServeOptions options;
     options.data_dir = data_dir(args);
@@ -133,6 +148,10 @@ int serve(const Arguments& args) {
     if (auto it = args.options.find("smtp"); it != args.options.end()) {
         options.smtp_host.emplace();
         if (!parse_endpoint("--smtp", it->second, *options.smtp_host, options.smtp_port))
+            return 2;
+    }
+    if (auto it = args.options.find("io-threads"); it != args.options.end()) {
+        if (!parse_io_threads(it->second, options.io_threads))
             return 2;
     }
     if (auto it = args.options.find("ui"); it != args.options.end()) {

@@ -30,6 +30,8 @@ namespace {
 
 constexpr size_t error_body_limit = 64 * 1024;
 constexpr size_t reply_body_limit = 64 * 1024 * 1024;
+// The most of a streamed reply held for one write to the client.
+constexpr size_t coalesce_limit = 64 * 1024;
 
 struct Admission {
     std::optional<auth::Principal> principal;
@@ -315,12 +317,12 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
             StreamScreen screen(admission.policy);
             bool finished = false;
             const std::optional<std::string>* fault = nullptr;
-            while (!finished && !fault && !screen.blocked_by()) {
+            std::string out;
+            bool more = true;
+            while (more && !finished && !fault && !screen.blocked_by()) {
                 auto piece = co_await call.read_piece();
-                if (!piece)
-                    break;
-                std::string out;
-                for (const auto& sse : parser.feed(*piece)) {
+                more = piece.has_value();
+                for (const auto& sse : parser.feed(more ? *piece : std::string_view{})) {
                     out += screen.pass(anthropic ? translator.translate(sse) : filter.pass(sse));
                     finished = anthropic ? translator.finished() : filter.done();
                     const auto& found = anthropic ? translator.fault() : filter.fault();
@@ -328,8 +330,14 @@ net::awaitable<void> relay(const http::Request& request, http::ResponseSink& sin
                     if (finished || fault || screen.blocked_by())
                         break;
                 }
+                // What the provider has already sent goes out in the same
+                // write; a piece with nothing behind it goes at once.
+                if (more && !finished && !fault && !screen.blocked_by() &&
+                    out.size() < coalesce_limit && call.input_ready())
+                    continue;
                 if (!out.empty() && !co_await sink.write_chunk(out))
                     break;
+                out.clear();
             }
             reply_findings = screen.findings();
             if (sink.client_gone()) {

@@ -71,6 +71,7 @@ struct UpstreamCall::Impl {
     std::string error;
     bool cancelled = false;
     bool done = false;
+    bool storage_full = false; // the last piece stopped short of body already read
 
     bool connected() const { return connection.plain || connection.secure; }
     beast::tcp_stream& lowest() { return connection.lowest(); }
@@ -92,6 +93,7 @@ struct UpstreamCall::Impl {
     net::awaitable<std::string> connect(const UpstreamUrl& url);
     net::awaitable<beast::error_code> exchange(bhttp::request<bhttp::string_body>& request);
     void keep_if_reusable();
+    beast::error_code take_buffered();
     net::awaitable<std::optional<std::string>>
     read_piece(std::chrono::steady_clock::duration timeout);
 };
@@ -212,6 +214,23 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
     co_return std::string{};
 }
 
+// Every chunk already read comes out in the same piece: providers send each
+// event as a chunk of its own, and a piece each would cost the client a write
+// each. Parsed here without reading, since the parser's own read waits for a
+// whole next chunk header, and that may not have been sent yet.
+beast::error_code UpstreamCall::Impl::take_buffered() {
+    beast::error_code ec;
+    while (buffer.size() > 0 && !parser->is_done()) {
+        auto used = parser->put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == bhttp::error::need_more)
+            return {};
+        if (ec || used == 0)
+            return ec;
+    }
+    return ec;
+}
+
 net::awaitable<std::optional<std::string>>
 UpstreamCall::Impl::read_piece(std::chrono::steady_clock::duration timeout) {
     if (done || cancelled)
@@ -227,7 +246,10 @@ UpstreamCall::Impl::read_piece(std::chrono::steady_clock::duration timeout) {
                                             net::redirect_error(net::use_awaitable, read_ec));
             co_return read_ec;
         });
-        if (ec == bhttp::error::need_buffer)
+        if (!ec)
+            ec = take_buffered();
+        storage_full = ec == bhttp::error::need_buffer;
+        if (storage_full)
             ec = {};
         if (ec) {
             error = cancelled ? "cancelled" : ec.message();
@@ -258,6 +280,18 @@ net::awaitable<void> UpstreamCall::finish() {
         }
         left -= piece->size();
     }
+}
+
+bool UpstreamCall::input_ready() {
+    auto& impl = *m_impl;
+    if (impl.done || impl.cancelled || !impl.connected())
+        return false;
+    if (impl.storage_full)
+        return true;
+    beast::error_code ec;
+    if (impl.lowest().socket().available(ec) > 0 && !ec)
+        return true;
+    return impl.connection.secure && SSL_pending(impl.connection.secure->native_handle()) > 0;
 }
 
 net::awaitable<std::optional<std::string>> UpstreamCall::read_all(size_t limit) {

@@ -34,6 +34,10 @@ class UpstreamCall {
     int status() const;
     // The next piece of the body; nullopt at the end or on failure (see error()).
     boost::asio::awaitable<std::optional<std::string>> read_piece();
+    // Whether the provider has already sent more of the body: the next
+    // read_piece() then needs no wait for it (bar the rest of a chunk or TLS
+    // record the provider split, which follows at once).
+    bool input_ready();
     // The whole (rest of the) body, up to `limit` bytes.
     boost::asio::awaitable<std::optional<std::string>> read_all(size_t limit);
     // Reads and drops the rest of a reply whose content is complete (an

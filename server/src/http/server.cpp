@@ -2,6 +2,7 @@
 
 #include "http/connection_limits.hpp"
 #include "http/cors.hpp"
+#include "http/io_contexts.hpp"
 #include "http/pending_reply.hpp"
 #include "http/sink.hpp"
 #include "http/static_files.hpp"
@@ -14,7 +15,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -250,11 +250,11 @@ struct Server::Impl {
     std::optional<TrustedHosts> trusted_hosts; // set when listening on loopback
     ConnectionLimits limits{connections_that_fit(settings.max_connections),
                             settings.max_connections_per_client};
-    net::io_context ioc{1};
+    IoContexts contexts;
     net::thread_pool pool{4};
 
     Impl(ServeOptions opts, const Settings& s, store::Store& st, runner::RunQueue& r)
-        : options(std::move(opts)), settings(s), store(st), runs(r) {}
+        : options(std::move(opts)), settings(s), store(st), runs(r), contexts(options.io_threads) {}
 
     api::Context context() { return api::Context{store, settings, info, runs, std::nullopt}; }
 
@@ -428,11 +428,13 @@ struct Server::Impl {
     // in the backlog while open ones finish. Retrying at once would spin a
     // core and log a line per attempt.
     net::awaitable<void> accept(tcp::acceptor& acceptor) {
-        net::steady_timer pause(ioc);
+        net::steady_timer pause(contexts.first());
         bool failing = false;
         for (;;) {
             beast::error_code ec;
-            tcp::socket socket(net::make_strand(ioc));
+            // No strand: each context is run by one thread, which already keeps a
+            // session's handlers (and its pooled upstream connections') in turn.
+            tcp::socket socket(contexts.next());
             co_await acceptor.async_accept(socket, net::redirect_error(net::use_awaitable, ec));
             if (ec == net::error::operation_aborted)
                 co_return;
@@ -476,7 +478,7 @@ int Server::run() {
         std::cerr << "invalid listen address " << impl.options.host << std::endl;
         return 2;
     }
-    tcp::acceptor acceptor(impl.ioc);
+    tcp::acceptor acceptor(impl.contexts.first());
     tcp::endpoint endpoint{address, impl.options.port};
     acceptor.open(endpoint.protocol(), ec);
     if (!ec)
@@ -506,16 +508,16 @@ int Server::run() {
             impl.info.own_origins.push_back(origin);
     }
 
-    net::signal_set signals(impl.ioc, SIGINT, SIGTERM);
+    net::signal_set signals(impl.contexts.first(), SIGINT, SIGTERM);
     signals.async_wait([&](const beast::error_code&, int) {
         acceptor.close();
-        impl.ioc.stop();
+        impl.contexts.stop();
     });
-    net::co_spawn(impl.ioc, impl.accept(acceptor), net::detached);
+    net::co_spawn(impl.contexts.first(), impl.accept(acceptor), net::detached);
 
     std::printf("listening on %s\n", impl.info.listen_origin.c_str());
     std::fflush(stdout);
-    impl.ioc.run();
+    impl.contexts.run();
     impl.pool.join();
     return 0;
 }

@@ -129,6 +129,8 @@ TEST(UpstreamPool, KeptConnectionsAreReusedAndOnesTheProviderClosedAreReplaced) 
         std::vector<int> statuses; // of requests sent one after another
         int connections, requests;
         bool stream = false;
+        // One I/O thread unless said: connections are pooled per thread.
+        std::string io_threads = "1";
     };
     const std::vector<Case> cases = {
         {"kept open", [](int, int) { return Act::Answer; }, {200, 200, 200}, 1, 3},
@@ -153,13 +155,23 @@ TEST(UpstreamPool, KeptConnectionsAreReusedAndOnesTheProviderClosedAreReplaced) 
          {502, 200},
          2,
          2},
+        // Client connections take the threads in turn, and a kept connection
+        // serves only the thread that made it: one each.
+        {"two threads",
+         [](int, int) { return Act::Answer; },
+         {200, 200, 200, 200},
+         2,
+         4,
+         false,
+         "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KeepAliveProvider provider(c.plan);
         TempDir dir;
         auto key = GatewayProcess::create_key(dir.path());
-        GatewayProcess gateway(dir.path(), {}, {{"ZENLARK_UPSTREAM_URL", provider.url()}});
+        GatewayProcess gateway(dir.path(), {"--io-threads", c.io_threads},
+                               {{"ZENLARK_UPSTREAM_URL", provider.url()}});
         auto headers = bearer(key);
         headers["Content-Type"] = "application/json";
         auto body = json{{"model", "gpt-x"},
