@@ -73,8 +73,21 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     return reply;
 }
 
-std::pair<int, std::string> run_command(const std::vector<std::string>& argv,
+// An exec argument or environment list. Made before a fork: between fork and
+// exec in a threaded process only async-signal-safe calls are allowed, and an
+// allocation there can hang on a lock another thread held at the fork.
+static std::vector<char*> null_terminated(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    out.reserve(texts.size() + 1);
+    for (auto& text : texts)
+        out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+std::pair<int, std::string> run_command(std::vector<std::string> argv,
                                         const std::string& stdin_text) {
+    auto args = null_terminated(argv);
     int out_pipe[2], in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0)
         throw std::runtime_error("pipe");
@@ -84,11 +97,6 @@ std::pair<int, std::string> run_command(const std::vector<std::string>& argv,
         dup2(in_pipe[0], STDIN_FILENO);
         close(out_pipe[0]);
         close(in_pipe[1]);
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -159,6 +167,19 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
                                std::vector<std::string> extra_args,
                                const std::map<std::string, std::string>& env,
                                const std::filesystem::path& log) {
+    std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "serve",  "--listen",
+                                     "127.0.0.1:0",       "--data", data_dir.string()};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text(*entry);
+        if (!env.contains(std::string(text.substr(0, text.find('=')))))
+            environment.emplace_back(text);
+    }
+    for (const auto& [name, value] : env)
+        environment.push_back(name + "=" + value);
+    auto args = null_terminated(argv);
+    auto envp = null_terminated(environment);
     int out_pipe[2];
     if (pipe(out_pipe) != 0)
         throw std::runtime_error("pipe");
@@ -170,17 +191,7 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
             int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             dup2(fd, STDERR_FILENO);
         }
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "serve",  "--listen",
-                                         "127.0.0.1:0",       "--data", data_dir.string()};
-        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     close(out_pipe[1]);

@@ -87,7 +87,7 @@ class GatewayProcess {
 };
 
 // Runs a command, returns its exit code and stdout.
-std::pair<int, std::string> run_command(const std::vector<std::string>& argv,
+std::pair<int, std::string> run_command(std::vector<std::string> argv,
                                         const std::string& stdin_text = {});
 
 std::map<std::string, std::string> bearer(const std::string& key);
