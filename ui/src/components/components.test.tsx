@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, test, vi } from "vitest";
-import { Button, Input, Modal, Select, Toggle } from ".";
+import { Badge, Button, Input, Modal, PageHeader, Select, Toggle } from ".";
 
 describe("Modal", () => {
   function Harness({ onClose }: { onClose?: () => void }) {
@@ -87,4 +87,20 @@ test("a loading button is disabled; a toggle is a switch", async () => {
   expect((screen.getByRole("button", { name: "Save" }) as HTMLButtonElement).disabled).toBe(true);
   await userEvent.click(screen.getByRole("switch"));
   expect(onChange).toHaveBeenCalledWith(true);
+});
+
+test("a page header names the view; an empty line leaves no paragraph behind", () => {
+  const { container, rerender } = render(
+    <PageHeader title="Brief" line="Weekly digest" marks={<Badge variant="info">sequential</Badge>}>
+      <Button>Run</Button>
+    </PageHeader>,
+  );
+  const heading = screen.getByRole("heading", { name: "Brief" });
+  expect(heading.parentElement!.textContent).toBe("Briefsequential");
+  expect(screen.getByText("Weekly digest").tagName).toBe("P");
+  expect(screen.getByRole("button", { name: "Run" })).toBeTruthy();
+
+  rerender(<PageHeader title="Brief" line="" />);
+  expect(container.querySelector("p")).toBeNull();
+  expect(container.textContent).toBe("Brief");
 });

@@ -8,6 +8,7 @@ export { Input, type InputProps } from "./Input";
 export { Menu, type MenuEntry, type MenuProps } from "./Menu";
 export { Modal, type ModalProps } from "./Modal";
 export { matchesShortcut } from "./shortcut";
+export { PageHeader, type PageHeaderProps } from "./PageHeader";
 export { SearchInput, type SearchInputProps } from "./SearchInput";
 export { Select, type SelectOption, type SelectProps } from "./Select";
 export { SyncMark, type SyncMarkProps } from "./SyncMark";

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { Button, Select } from "../../../components";
+import { Button, PageHeader, Select } from "../../../components";
 import { loadActivity } from "../load";
 import { grouped, shownRows, totals, type ActivityRow, type KindFilter } from "../rows";
 import { ActivityPanel } from "./ActivityPanel";
@@ -64,16 +64,15 @@ export function ActivityView() {
   const shown = shownRows(rows, kind, status);
   const sum = totals(shown);
   return (
-    <div className="zl-act">
-      <header className="zl-act-header">
-        <div>
-          <h2>Activity</h2>
-          <p>Full history of assistant and engine runs, traced to the event that triggered them.</p>
-        </div>
+    <div className="zl-page zl-page-fixed">
+      <PageHeader
+        title="Activity"
+        line="Full history of assistant and engine runs, traced to the event that triggered them."
+      >
         <Button variant="outline" onClick={reload}>
           Refresh
         </Button>
-      </header>
+      </PageHeader>
       <div className="zl-act-summary">
         <span className="zl-act-chip">Total runs: {sum.runs}</span>
         <span className="zl-act-chip">Tokens: {grouped(sum.tokens)}</span>

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { PageHeader } from "../../../components";
 import { AuditSection } from "./AuditSection";
 import { GatewaySection } from "./GatewaySection";
 import { GovernanceSection } from "./GovernanceSection";
@@ -13,11 +14,11 @@ export function AdminView() {
   const [section, setSection] = useState<Section>("gateway");
   const admin = useAdmin();
   return (
-    <div className="zl-admin">
-      <header className="zl-admin-header">
-        <h2>Gateway Admin</h2>
-        <p>Configure AI providers, track usage, and enforce governance</p>
-      </header>
+    <div className="zl-page">
+      <PageHeader
+        title="Gateway Admin"
+        line="Configure AI providers, track usage, and enforce governance"
+      />
       <nav className="zl-admin-sections">
         {SECTIONS.map((name) => (
           <button

@@ -24,7 +24,7 @@ export function GatewaySection() {
           options={PROVIDERS.map((p) => ({ value: p.id, label: p.name }))}
           onChange={(e) => setProviderId(e.target.value)}
         />
-        <p className="zl-admin-caption">Default Model</p>
+        <p className="zl-page-line">Default Model</p>
         <div className="zl-admin-models">
           {provider.models.map((model) => (
             <button

@@ -29,7 +29,7 @@ export function GovernanceSection({ admin }: { admin: ReturnType<typeof useAdmin
         {saving && <span className="zl-admin-saving"> Saving…</span>}
         {error && <span className="zl-admin-error"> {error}</span>}
       </p>
-      {readOnly && <p className="zl-admin-note">{READ_ONLY_NOTE}</p>}
+      {readOnly && <p className="zl-page-line">{READ_ONLY_NOTE}</p>}
       {rules.map((rule) => (
         <Card key={rule.id} className="zl-admin-rule">
           <div>

@@ -29,7 +29,7 @@ export function KeysCard({ readOnly }: { readOnly: boolean }) {
   return (
     <Card>
       <h3>Keys</h3>
-      {readOnly && <p className="zl-admin-note">You see and can revoke your own keys.</p>}
+      {readOnly && <p className="zl-page-line">You see and can revoke your own keys.</p>}
       {error && <p className="zl-admin-error">{error}</p>}
       {list === null ? (
         !error && <p>Loading…</p>

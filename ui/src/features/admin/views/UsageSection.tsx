@@ -34,15 +34,15 @@ export function UsageSection() {
     <>
       <div className="zl-admin-figures">
         <Card>
-          <p className="zl-admin-caption">Requests this month (gateway)</p>
+          <p className="zl-page-line">Requests this month (gateway)</p>
           <strong>{requests || stats.todayRequests}</strong>
         </Card>
         <Card>
-          <p className="zl-admin-caption">Tokens this month (real)</p>
+          <p className="zl-page-line">Tokens this month (real)</p>
           <strong>{tokenFigure(tokens, stats.weekTokens)}</strong>
         </Card>
         <Card>
-          <p className="zl-admin-caption">Est. cost this month (real)</p>
+          <p className="zl-page-line">Est. cost this month (real)</p>
           <strong>${(cost || localCost).toFixed(2)}</strong>
         </Card>
       </div>

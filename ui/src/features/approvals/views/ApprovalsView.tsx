@@ -1,3 +1,4 @@
+import { PageHeader } from "../../../components";
 import { GateList } from "./GateList";
 import { GateReviewPanel } from "./GateReviewPanel";
 import { MetricsStrip } from "./MetricsStrip";
@@ -9,16 +10,13 @@ import "./approvals.css";
 export function ApprovalsView() {
   const queue = useGates();
   return (
-    <div className="zl-qa">
-      <header className="zl-qa-header">
-        <div>
-          <h2 className="zl-qa-title">Approvals</h2>
-          <p className="zl-qa-line">
-            Client-facing output queues here before delivery. Approve as-is or edit inline.
-          </p>
-        </div>
+    <div className="zl-page">
+      <PageHeader
+        title="Approvals"
+        line="Client-facing output queues here before delivery. Approve as-is or edit inline."
+      >
         {queue.metrics && <MetricsStrip metrics={queue.metrics} />}
-      </header>
+      </PageHeader>
       <StatusFilter status={queue.status} onChange={queue.changeStatus} />
       <div className="zl-qa-body">
         <GateList
@@ -37,7 +35,7 @@ export function ApprovalsView() {
               onChanged={queue.refresh}
             />
           ) : (
-            <p className="zl-qa-hint">Select a gate to review.</p>
+            <p className="zl-page-line">Select a gate to review.</p>
           )}
         </section>
       </div>

@@ -117,7 +117,9 @@ export function GateReviewPanel({ gate, onDone, onChanged }: Props) {
       <p className="zl-qa-label">Output</p>
       {pending ? (
         <>
-          <p className="zl-qa-hint">Edit in place — your changes go out instead of the original.</p>
+          <p className="zl-page-line">
+            Edit in place — your changes go out instead of the original.
+          </p>
           <textarea
             aria-label="Output"
             className="zl-qa-output"

@@ -31,12 +31,12 @@ export function ReviewForm({ gate, reviews, onRecorded }: Props) {
       <div className="zl-qa-review-head">
         <div>
           <h4>Scored review (Gate 3)</h4>
-          <p className="zl-qa-hint">
+          <p className="zl-page-line">
             Rate accuracy, relevance, format, actionability, and tone (1–5). Feeds the rolling QA
             scorecard.
           </p>
         </div>
-        {reviews.length > 0 && <span className="zl-qa-hint">{priorCount(reviews.length)}</span>}
+        {reviews.length > 0 && <span className="zl-page-line">{priorCount(reviews.length)}</span>}
       </div>
       <div className="zl-qa-scores">
         {SCORES.map(({ key, label }) => (

@@ -1,6 +1,6 @@
 import { Building2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, EmptyState } from "../../../components";
+import { Badge, EmptyState, PageHeader } from "../../../components";
 import { errorText } from "../../../platform/error-text";
 import { EntityMemoryList } from "../../memory";
 import { entities as entitiesApi, type Entity } from "../api";
@@ -42,17 +42,21 @@ export function EntityDetail({ entityId }: { entityId: string | undefined }) {
         description="Open one from the Entities list."
       />
     );
-  if (loading) return <p className="zl-entity-view zl-muted">Loading…</p>;
+  if (loading) return <p className="zl-page zl-muted">Loading…</p>;
   if (error || !entity)
-    return <p className="zl-entity-view zl-entity-error">{error || "Entity not found"}</p>;
+    return <p className="zl-page zl-entity-error">{error || "Entity not found"}</p>;
 
   return (
-    <div className="zl-entity-view">
-      <header className="zl-entity-title">
-        <h1>{entity.name}</h1>
-        <Badge variant="info">{entity.entity_type}</Badge>
-        {entity.status === "archived" && <Badge variant="warning">Archived</Badge>}
-      </header>
+    <div className="zl-page zl-entity-view">
+      <PageHeader
+        title={entity.name}
+        marks={
+          <>
+            <Badge variant="info">{entity.entity_type}</Badge>
+            {entity.status === "archived" && <Badge variant="warning">Archived</Badge>}
+          </>
+        }
+      />
       <nav className="zl-entity-sections" aria-label="Entity sections">
         {SECTIONS.map((s) => (
           <button key={s} type="button" aria-current={s === section} onClick={() => setSection(s)}>

@@ -1,6 +1,6 @@
 import { Building2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { Button, EmptyState, localDateTime } from "../../../components";
+import { Button, EmptyState, PageHeader, localDateTime } from "../../../components";
 import { errorText } from "../../../platform/error-text";
 import { entities as entitiesApi, type Entity, type EntityType } from "../api";
 import { openEntity } from "./EntityNavList";
@@ -47,14 +47,11 @@ export function EntityOverview() {
   const typeLabel = (slug: string) => types.find((t) => t.slug === slug)?.label_singular ?? slug;
 
   return (
-    <div className="zl-entity-view">
-      <header className="zl-entity-head">
-        <div>
-          <h1>Entities</h1>
-          <p className="zl-muted">
-            The clients, matters, patients, engagements, or accounts this tenant tracks.
-          </p>
-        </div>
+    <div className="zl-page zl-entity-view">
+      <PageHeader
+        title="Entities"
+        line="The clients, matters, patients, engagements, or accounts this tenant tracks."
+      >
         <div className="zl-entity-actions">
           <Button variant="ghost" onClick={() => setForm("type")}>
             + New type
@@ -63,7 +60,7 @@ export function EntityOverview() {
             + New {label}
           </Button>
         </div>
-      </header>
+      </PageHeader>
       <div className="zl-entity-filters" role="group" aria-label="Entity types">
         <button
           type="button"

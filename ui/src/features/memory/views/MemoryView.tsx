@@ -1,6 +1,14 @@
 import { Brain } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Badge, Button, EmptyState, Input, Select, localDate } from "../../../components";
+import {
+  Badge,
+  Button,
+  EmptyState,
+  Input,
+  PageHeader,
+  Select,
+  localDate,
+} from "../../../components";
 import { memory, type MemoryEntry, type MemoryEvent } from "../api";
 import { textList } from "../../../platform/gateway/fields";
 import { SCOPES } from "../records";
@@ -58,15 +66,11 @@ export function MemoryView() {
   }, [mode, scope, search, tag, load]);
 
   return (
-    <div className="zl-memory-view">
-      <header className="zl-memory-head">
-        <div>
-          <h1>Memory</h1>
-          <p className="zl-muted">
-            Persistent knowledge the tenant has accumulated. Searchable, scoped, compressed daily by
-            the compactor.
-          </p>
-        </div>
+    <div className="zl-page zl-page-fixed zl-memory-view">
+      <PageHeader
+        title="Memory"
+        line="Persistent knowledge the tenant has accumulated. Searchable, scoped, compressed daily by the compactor."
+      >
         <div className="zl-memory-actions">
           <div className="zl-memory-switch" role="group" aria-label="Memory layer">
             <button
@@ -86,7 +90,7 @@ export function MemoryView() {
           </div>
           {mode === "entries" && <Button onClick={() => setCreating(true)}>+ New Entry</Button>}
         </div>
-      </header>
+      </PageHeader>
       <div className="zl-memory-filters">
         {mode === "entries" ? (
           <>

@@ -1,3 +1,4 @@
+import { PageHeader } from "../../../components";
 import { useTabsStore } from "../../../app/tabs-store";
 import type { Workflow } from "../records";
 import { WorkflowEditor } from "./WorkflowEditor";
@@ -9,8 +10,8 @@ export function NewWorkflow({ tabId }: { tabId: string }) {
       .getState()
       .updateTab(tabId, { title: workflow.name, data: { workflowId: workflow.id } });
   return (
-    <div className="zl-wf">
-      <h2 className="zl-wf-title">New Workflow</h2>
+    <div className="zl-page">
+      <PageHeader title="New Workflow" />
       <WorkflowEditor onSaved={saved} />
     </div>
   );

@@ -75,7 +75,7 @@ export function RunHistory({ workflowId }: { workflowId: string }) {
             }
           />
         ) : (
-          <p className="zl-wf-line">Select a run to view step details.</p>
+          <p className="zl-page-line">Select a run to view step details.</p>
         )}
       </div>
     </div>

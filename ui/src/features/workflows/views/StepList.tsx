@@ -35,7 +35,7 @@ export function StepList({
         </Button>
       </div>
       {steps.length === 0 ? (
-        <p className="zl-wf-line">
+        <p className="zl-page-line">
           Add at least one step. Each references a skill; later steps can read{" "}
           <code>{"{{prev.output}}"}</code> via the input template.
         </p>

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Badge, EmptyState } from "../../../components";
+import { Badge, EmptyState, PageHeader } from "../../../components";
 import { workflows } from "../api";
 import { patternLabel, readWorkflow, type Workflow } from "../records";
 import { RunHistory } from "./RunHistory";
@@ -27,23 +27,24 @@ export function WorkflowDetail({ workflowId }: { workflowId: string }) {
     };
   }, [workflowId]);
 
-  if (loading) return <p className="zl-wf">Loading…</p>;
+  if (loading) return <p className="zl-page">Loading…</p>;
   if (!workflow) return <EmptyState title="Workflow not found" />;
   return (
-    <div className="zl-wf">
-      <header className="zl-wf-header">
-        <div>
-          <div className="zl-wf-heading">
-            <h2 className="zl-wf-title">{workflow.name}</h2>
+    <div className="zl-page">
+      <PageHeader
+        title={workflow.name}
+        line={workflow.description}
+        marks={
+          <>
             <Badge variant="info">{patternLabel(workflow.pattern)}</Badge>
             <Badge variant={workflow.status === "active" ? "success" : "warning"}>
               {workflow.status}
             </Badge>
-          </div>
-          {workflow.description && <p className="zl-wf-line">{workflow.description}</p>}
-        </div>
+          </>
+        }
+      >
         <code className="zl-wf-slug">{workflow.slug}</code>
-      </header>
+      </PageHeader>
       <div className="zl-wf-subtabs" role="tablist">
         {(
           [

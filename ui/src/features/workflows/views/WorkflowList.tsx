@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { openTab } from "../../../app/tabs-store";
-import { Badge, Button, EmptyState } from "../../../components";
+import { Badge, Button, EmptyState, PageHeader } from "../../../components";
 import { workflows } from "../api";
 import { patternLabel, readWorkflow, type Workflow } from "../records";
 import { errorText, localDateTime, statusVariant } from "./format";
@@ -26,18 +26,15 @@ export function WorkflowList() {
   }, []);
 
   return (
-    <div className="zl-wf">
-      <header className="zl-wf-header">
-        <div>
-          <h2 className="zl-wf-title">Workflows</h2>
-          <p className="zl-wf-line">
-            Multi-agent orchestration. Sequential chains, parallel fan-out, or QA-loop with retry.
-          </p>
-        </div>
+    <div className="zl-page">
+      <PageHeader
+        title="Workflows"
+        line="Multi-agent orchestration. Sequential chains, parallel fan-out, or QA-loop with retry."
+      >
         <Button onClick={() => openTab("workflow", "New Workflow", { newWorkflow: true })}>
           + New Workflow
         </Button>
-      </header>
+      </PageHeader>
       {loading ? (
         <p>Loading…</p>
       ) : (
