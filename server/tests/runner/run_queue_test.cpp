@@ -127,9 +127,14 @@ TEST(RunQueue, TakesRunsOfAnyKindOldestFirstWithinThePoolBound) {
 
     f.probe->open_gate();
     queue.wait_until_idle();
+    // Two workers may report their starts in either order; the claim order
+    // is what the queue decides, and it shows in the start times.
     auto all = f.probe->started();
-    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
-              (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_EQ(std::set<std::string>(all.begin() + 2, all.end()),
+              (std::set<std::string>{"c", "d", "e"}));
+    auto started_at = [&](size_t i) { return f.run(ids[i])["started_at"].get<std::string>(); };
+    EXPECT_LE(started_at(2), started_at(3));
+    EXPECT_LE(started_at(3), started_at(4));
     EXPECT_EQ(f.probe->most_at_once(), 2u);
     for (const auto& id : ids) {
         auto run = f.run(id);
