@@ -3,6 +3,7 @@
 #include "areas/approvals/channels.hpp"
 #include "util/crypto.hpp"
 #include "util/json.hpp"
+#include "util/json_or_null.hpp"
 #include "util/time.hpp"
 
 namespace zenlark::areas::approvals {
@@ -14,11 +15,6 @@ namespace {
 constexpr const char* gate_columns =
     "id, status, resource_type, resource_id, requested_at, output_preview, edited_output, "
     "deliver_to, review_note, requested_by, decided_by, decided_at, delivery";
-
-json optional_text(const store::Statement& stmt, int column) {
-    auto text = stmt.optional_text(column);
-    return text ? json(*text) : json(nullptr);
-}
 
 json read_gate(const store::Statement& stmt) {
     json delivery = nullptr;
@@ -33,12 +29,12 @@ json read_gate(const store::Statement& stmt) {
             {"resource_id", stmt.text(3)},
             {"requested_at", stmt.text(4)},
             {"output_preview", stmt.text(5)},
-            {"edited_output", optional_text(stmt, 6)},
+            {"edited_output", util::or_null(stmt.optional_text(6))},
             {"deliver_to", stmt.text(7)},
-            {"review_note", optional_text(stmt, 8)},
-            {"requested_by", optional_text(stmt, 9)},
-            {"decided_by", optional_text(stmt, 10)},
-            {"decided_at", optional_text(stmt, 11)},
+            {"review_note", util::or_null(stmt.optional_text(8))},
+            {"requested_by", util::or_null(stmt.optional_text(9))},
+            {"decided_by", util::or_null(stmt.optional_text(10))},
+            {"decided_at", util::or_null(stmt.optional_text(11))},
             {"delivery", delivery}};
 }
 

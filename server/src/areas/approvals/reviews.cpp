@@ -1,6 +1,7 @@
 #include "areas/approvals/reviews.hpp"
 
 #include "util/crypto.hpp"
+#include "util/json_or_null.hpp"
 #include "util/time.hpp"
 
 #include <chrono>
@@ -15,11 +16,6 @@ constexpr auto average_window = std::chrono::hours(24 * 30);
 json optional_integer(const store::Statement& stmt, int column) {
     auto value = stmt.optional_real(column);
     return value ? json(static_cast<int64_t>(*value)) : json(nullptr);
-}
-
-json optional_number(const store::Statement& stmt, int column) {
-    auto value = stmt.optional_real(column);
-    return value ? json(*value) : json(nullptr);
 }
 } // namespace
 
@@ -66,9 +62,7 @@ json insert_review(store::Database& db, const std::string& tenant_id, const NewR
         .bind(14, review.notes)
         .bind(15, util::now_iso())
         .run();
-    return {{"id", id},
-            {"overall", scored.overall ? json(*scored.overall) : json(nullptr)},
-            {"flagged", scored.flagged}};
+    return {{"id", id}, {"overall", util::or_null(scored.overall)}, {"flagged", scored.flagged}};
 }
 
 json list_reviews(store::Database& db, const std::string& tenant_id, const ReviewFilter& filter) {
@@ -91,16 +85,16 @@ json list_reviews(store::Database& db, const std::string& tenant_id, const Revie
         reviews.push_back({{"id", stmt.text(0)},
                            {"resource_type", stmt.text(1)},
                            {"resource_id", stmt.text(2)},
-                           {"reviewer_user_id", reviewer ? json(*reviewer) : json(nullptr)},
+                           {"reviewer_user_id", util::or_null(reviewer)},
                            {"gate_level", stmt.integer(4)},
                            {"accuracy", optional_integer(stmt, 5)},
                            {"relevance", optional_integer(stmt, 6)},
                            {"format_compliance", optional_integer(stmt, 7)},
                            {"actionability", optional_integer(stmt, 8)},
                            {"tone", optional_integer(stmt, 9)},
-                           {"overall", optional_number(stmt, 10)},
+                           {"overall", util::or_null(stmt.optional_real(10))},
                            {"flagged", stmt.integer(11)},
-                           {"notes", notes ? json(*notes) : json(nullptr)},
+                           {"notes", util::or_null(notes)},
                            {"created_at", stmt.text(13)}});
     }
     return reviews;

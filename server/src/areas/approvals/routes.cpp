@@ -5,6 +5,7 @@
 #include "areas/approvals/reviews.hpp"
 #include "runner/run_reply.hpp"
 #include "util/json.hpp"
+#include "util/json_or_null.hpp"
 
 namespace zenlark::areas {
 
@@ -166,12 +167,10 @@ http::Response metrics(const http::Request&, Context& ctx) {
     return http::json_data(ctx.store.read([&](store::Database& db) {
         auto gates = approvals::gate_metrics(db, ctx.tenant_id());
         auto average = approvals::average_overall(db, ctx.tenant_id());
-        return json{
-            {"gates",
-             {{"pending", gates.pending},
-              {"approvalRateNoEdit",
-               gates.approval_rate_no_edit ? json(*gates.approval_rate_no_edit) : json(nullptr)}}},
-            {"reviews", {{"avg_overall", average ? json(*average) : json(nullptr)}}}};
+        return json{{"gates",
+                     {{"pending", gates.pending},
+                      {"approvalRateNoEdit", util::or_null(gates.approval_rate_no_edit)}}},
+                    {"reviews", {{"avg_overall", util::or_null(average)}}}};
     }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "mail/address.hpp"
 #include "util/crypto.hpp"
+#include "util/json_or_null.hpp"
 #include "util/time.hpp"
 
 namespace zenlark::areas::inbox {
@@ -14,23 +15,18 @@ constexpr const char* summary_columns =
     "id, from_email, from_name, to_email, subject, preview, received_at, is_read, is_starred, "
     "is_archived, resend_id";
 
-json optional_member(const store::Statement& stmt, int column) {
-    auto text = stmt.optional_text(column);
-    return text ? json(*text) : json(nullptr);
-}
-
 json read_summary(const store::Statement& stmt) {
     return {{"id", stmt.text(0)},
             {"from_email", stmt.text(1)},
-            {"from_name", optional_member(stmt, 2)},
+            {"from_name", util::or_null(stmt.optional_text(2))},
             {"to_email", stmt.text(3)},
             {"subject", stmt.text(4)},
-            {"preview", optional_member(stmt, 5)},
+            {"preview", util::or_null(stmt.optional_text(5))},
             {"received_at", stmt.text(6)},
             {"is_read", stmt.integer(7)},
             {"is_starred", stmt.integer(8)},
             {"is_archived", stmt.integer(9)},
-            {"resend_id", optional_member(stmt, 10)}};
+            {"resend_id", util::or_null(stmt.optional_text(10))}};
 }
 
 std::string like_pattern(const std::string& search) {
@@ -154,8 +150,8 @@ std::optional<json> open_message(store::Database& db, const std::string& tenant_
     if (!stmt.step())
         return std::nullopt;
     auto record = read_summary(stmt);
-    record["body_text"] = optional_member(stmt, 11);
-    record["body_html"] = optional_member(stmt, 12);
+    record["body_text"] = util::or_null(stmt.optional_text(11));
+    record["body_html"] = util::or_null(stmt.optional_text(12));
     record["attachments"] = attachments_of(db, id);
     return record;
 }

@@ -1,5 +1,6 @@
 #include "areas/runs/table.hpp"
 
+#include "util/json_or_null.hpp"
 #include "util/time.hpp"
 
 namespace zenlark::areas::runs {
@@ -37,10 +38,6 @@ std::string preview(const std::string& text) {
     }
     return text;
 }
-
-json optional_text(const std::optional<std::string>& text) {
-    return text ? json(*text) : json(nullptr);
-}
 } // namespace
 
 const store::TableSpec& summary_spec() {
@@ -70,7 +67,7 @@ std::string insert_queued(store::Database& db, const std::string& tenant_id, con
          {"user_id", run.user_id.empty() ? json(nullptr) : json(run.user_id)},
          {"status", "queued"},
          {"trigger_type", run.trigger_type},
-         {"trigger_source", optional_text(run.trigger_source)},
+         {"trigger_source", util::or_null(run.trigger_source)},
          {"input", run.input},
          {"model_used", run.model},
          {"queued_at", now},
@@ -84,7 +81,7 @@ void insert_skipped(store::Database& db, const std::string& tenant_id, const New
                           {"parent_id", run.parent_id},
                           {"status", "skipped"},
                           {"trigger_type", run.trigger_type},
-                          {"trigger_source", optional_text(run.trigger_source)},
+                          {"trigger_source", util::or_null(run.trigger_source)},
                           {"queued_at", due_at},
                           {"started_at", due_at},
                           {"completed_at", util::now_iso()},
@@ -124,7 +121,7 @@ void finish(store::Database& db, const std::string& tenant_id, const std::string
                           {"estimated_cost", outcome.estimated_cost},
                           {"completed_at", util::now_iso()},
                           {"duration_ms", outcome.duration_ms},
-                          {"error_message", optional_text(outcome.error_message)},
+                          {"error_message", util::or_null(outcome.error_message)},
                           {"output_preview", preview(outcome.output)},
                           {"output", outcome.output}});
 }
