@@ -175,6 +175,10 @@ try {
     for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25))
       console.log(ms.toFixed(1).padStart(9), key);
   }
+  if (streamed.messageCount !== 2)
+    throw new Error(
+      "the turn ended with an error message; see the page's console",
+    );
   if (streamed.finalLength !== text.length)
     throw new Error(
       `reply arrived incomplete: ${streamed.finalLength} of ${text.length}`,

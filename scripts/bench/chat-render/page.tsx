@@ -67,6 +67,8 @@ const engine = createTurnEngine({
     hasEntity: false,
     hasProject: false,
   }),
+
+  recordExecution: () => {},
 });
 const services: ChatServices = {
   store,
@@ -125,6 +127,7 @@ Object.assign(window, {
         ...result,
         wallMs: performance.now() - started,
         finalLength: store.getState().messages[1].content.length,
+        messageCount: store.getState().messages.length,
       };
     },
     async renderOnce(text: string) {
