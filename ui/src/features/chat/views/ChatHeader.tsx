@@ -55,7 +55,10 @@ export function ChatHeader({
           className="zl-chat-chip"
           title="Bind chat to an entity / project so its context loads into every message"
           aria-expanded={contextOpen}
-          onClick={() => setContextOpen((o) => !o)}
+          onClick={() => {
+            if (!contextOpen) lists.reload();
+            setContextOpen(!contextOpen);
+          }}
         >
           {contextLabel(entities, projects, activeEntityId, activeProjectId)}
           <ChevronUp size={12} aria-hidden="true" />

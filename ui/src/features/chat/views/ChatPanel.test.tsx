@@ -184,8 +184,10 @@ describe("context picker", () => {
   });
 
   it("reads No context for a bound entity outside the loaded list, and shows a failed entity list with Retry", async () => {
+    // Refused when the panel loads and again when the picker opens.
     const listEntities = vi
       .fn<ChatServices["listEntities"]>()
+      .mockRejectedValueOnce(new Error("API Error 502: gateway down"))
       .mockRejectedValueOnce(new Error("API Error 502: gateway down"))
       .mockResolvedValue(entities);
     const { user } = setup(
@@ -207,7 +209,27 @@ describe("context picker", () => {
     await user.click(within(group).getByRole("button", { name: "Retry" }));
     expect(await within(group).findByRole("button", { name: /Acme/ })).toBeTruthy();
     expect(within(group).queryByRole("alert")).toBeNull();
-    expect(listEntities).toHaveBeenCalledTimes(2);
+    expect(listEntities).toHaveBeenCalledTimes(3);
+  });
+
+  it("offers an entity or project made after the chat opened, once the picker opens again", async () => {
+    const known = [entities[0]];
+    const projects: Record<string, { id: string; name: string; status: string }[]> = { e1: [] };
+    const { user } = setup({
+      listEntities: async () => [...known],
+      listProjects: async (id) => [...(projects[id] ?? [])],
+    });
+    const chip = screen.getByRole("button", { name: "No context" });
+    await user.click(chip);
+    await user.click(await screen.findByRole("button", { name: /Acme/ }));
+    await user.click(screen.getByRole("button", { name: "Acme" }));
+    expect(screen.queryByRole("button", { name: /Globex/ })).toBeNull();
+
+    known.push(entities[1]);
+    projects.e1 = projectsOf.e1;
+    await user.click(screen.getByRole("button", { name: "Acme" }));
+    expect(await screen.findByRole("button", { name: /Globex/ })).toBeTruthy();
+    expect(await screen.findByRole("button", { name: /Audit/ })).toBeTruthy();
   });
 
   it.each<[string, ChatServices["contextPreview"], string[]]>([

@@ -20,12 +20,14 @@ export interface ContextLists {
   projects: ProjectOption[];
   /** Why the entity list failed to load, so an empty list is not read as "no entities". */
   entitiesError: string | null;
-  retryEntities(): void;
+  /** Loads both lists again: each time the picker opens, and on Retry. */
+  reload(): void;
 }
 
 /**
- * The entity list, loaded once (and again on retry after a failure); the
- * active entity's projects, reloaded when it changes.
+ * The entity list and the active entity's projects. They are loaded again
+ * whenever the picker opens, so an entity or project made meanwhile in
+ * another view is offered; the lists shown stay until the new ones arrive.
  */
 export function useContextLists(): ContextLists {
   const { store, listEntities, listProjects } = useChatServices();
@@ -68,13 +70,13 @@ export function useContextLists(): ContextLists {
     return () => {
       live = false;
     };
-  }, [activeEntityId, listProjects]);
+  }, [activeEntityId, listProjects, attempt]);
 
   return {
     entities,
     projects: activeEntityId && projects.entityId === activeEntityId ? projects.list : [],
     entitiesError,
-    retryEntities: () => setAttempt((n) => n + 1),
+    reload: () => setAttempt((n) => n + 1),
   };
 }
 
@@ -88,7 +90,7 @@ export function ContextPicker({
   entities,
   projects,
   entitiesError,
-  retryEntities,
+  reload,
   previewLoading,
   onClose,
   onPreview,
@@ -116,7 +118,7 @@ export function ContextPicker({
       {entitiesError !== null && (
         <div className="zl-chat-popup-error" role="alert">
           <span>Entities could not be loaded: {entitiesError}</span>
-          <button type="button" className="zl-chat-option" onClick={retryEntities}>
+          <button type="button" className="zl-chat-option" onClick={reload}>
             Retry
           </button>
         </div>
