@@ -142,8 +142,11 @@ async function launch(
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
     ZENLARK_DATA_DIR: dataDir,
     // Keeps the driver and both programs from autolaunching a session bus (and an
-    // accessibility bus) that would outlive the run.
+    // accessibility bus) that would outlive the run. The accessibility bridge
+    // reads an empty address as unset, so it is switched off too, as the host
+    // itself does; otherwise only the bare window pays for launching one.
     DBUS_SESSION_BUS_ADDRESS: "",
+    NO_AT_BRIDGE: "1",
     ...extraEnv,
   };
   const driver = start("WebKitWebDriver", [`--port=${port}`], env);
