@@ -22,6 +22,8 @@ export interface HostWindow {
   screenshot(path: string): Promise<void>;
   windowRect(): Promise<Rect>;
   setWindowRect(rect: Partial<Rect>): Promise<Rect>;
+  /** What the driver and the host it started wrote to stdout and stderr so far. */
+  output(): string;
   /** Ends the session (and with it the host) and the driver. */
   close(): Promise<void>;
 }
@@ -127,6 +129,7 @@ export async function startHostWindow(options: HostWindowOptions = {}): Promise<
     },
     windowRect: () => webdriver(base, "GET", `${session}/window/rect`),
     setWindowRect: (rect) => webdriver(base, "POST", `${session}/window/rect`, rect),
+    output: driver.output,
     async close() {
       try {
         await webdriver(base, "DELETE", session);

@@ -61,6 +61,8 @@ describe("ending the application", () => {
     await first.execute<void>(CHANGE_THEN(script)).catch(() => undefined);
     if (wayOut.startsWith("SIG")) process.kill(pid!, wayOut as NodeJS.Signals);
     await expect.poll(() => hostProcessId(dataDir), { timeout: 15_000 }).toBeUndefined();
+    // Tearing the window down touches no widget that is already gone.
+    expect(first.output()).not.toMatch(/GLib-GObject-(CRITICAL|WARNING)/);
     await hosts.pop()!.close();
 
     const second = await openHost(dataDir);

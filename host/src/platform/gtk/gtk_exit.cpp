@@ -12,7 +12,7 @@ namespace zenlark {
 constexpr guint document_drain_limit_ms = 3000;
 
 GtkExitSequence::GtkExitSequence(GtkWindow* window, GtkWebviews& webviews, RunOutcome& outcome)
-    : m_window(window), m_webviews(webviews), m_outcome(outcome) {
+    : m_window(GObjectPtr<GtkWindow>::retain(window)), m_webviews(webviews), m_outcome(outcome) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     m_sigterm_source = g_unix_signal_add(SIGTERM, on_signal, this);
     m_sigint_source = g_unix_signal_add(SIGINT, on_signal, this);
@@ -24,7 +24,7 @@ GtkExitSequence::~GtkExitSequence() {
         if (source != 0)
             g_source_remove(source);
     }
-    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
 }
 
 void GtkExitSequence::begin(int exit_code, AfterExit after) {
@@ -33,7 +33,7 @@ void GtkExitSequence::begin(int exit_code, AfterExit after) {
     m_started = true;
     m_outcome.exit_code = exit_code;
     m_outcome.after = after;
-    gtk_widget_hide(GTK_WIDGET(m_window));
+    gtk_widget_hide(GTK_WIDGET(m_window.get()));
     m_time_limit_source = g_timeout_add(document_drain_limit_ms, on_time_limit, this);
     m_webviews.emit_to_main(before_exit_event, nullptr,
                             [self = std::weak_ptr<GtkExitSequence*>(m_self)] {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <memory>
 
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_webviews.hpp"
 
@@ -28,7 +29,9 @@ class GtkExitSequence {
     static gboolean on_time_limit(gpointer self);
     void finish();
 
-    GtkWindow* m_window;
+    // A reference of our own: the window is destroyed before this object,
+    // whose destructor still disconnects its handlers from it.
+    GObjectPtr<GtkWindow> m_window;
     GtkWebviews& m_webviews;
     RunOutcome& m_outcome;
     guint m_sigterm_source = 0;
