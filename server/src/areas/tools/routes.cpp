@@ -34,9 +34,9 @@ http::Response registry(const http::Request&, Context&) {
     return http::json_data(list);
 }
 
-// A connector's connection details live with the desktop app, so the Gateway
-// can only say whether what it holds is enough to reach the server. It never
-// connects anywhere on a caller's behalf.
+// Says only whether the record holds enough to reach the server, without
+// connecting: a stdio connector's details live with the desktop app, and a
+// network connector is tried through GET /tools/{id}/mcp/tools.
 http::Response test(const http::Request& request, Context& ctx) {
     auto record = ctx.store.write([&](store::Database& db) -> std::optional<json> {
         if (!store::update_record(db, tools::table(), ctx.tenant_id(), request.param("id"),
