@@ -12,6 +12,7 @@ smtp=${ZENLARK_SMTP:-127.0.0.1:2525}
 inbox_domain=${ZENLARK_INBOX_DOMAIN:-inbox.localhost}
 data_dir=${ZENLARK_GATEWAY_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/zenlark-gateway}
 mkdir -p "$data_dir"
+node scripts/local-settings.mjs "$data_dir"
 
 gateway_pid=
 stop() {

@@ -430,7 +430,7 @@ TEST_F(GatewayResources, SkillsSurviveAMarkdownRoundTripBetweenTenants) {
 
 TEST_F(GatewayResources, CataloguesListFilterAndInstallIntoTheLibrary) {
     auto servers = data(call(key_a, "GET", "/marketplace/mcp"));
-    ASSERT_EQ(servers.size(), 14u);
+    ASSERT_EQ(servers.size(), 17u);
     EXPECT_EQ(servers[0]["slug"], "filesystem");
     auto slack = data(call(key_a, "GET", "/marketplace/mcp/slack"));
     auto fields = json::parse(slack["required_fields"].get<std::string>());
@@ -442,7 +442,7 @@ TEST_F(GatewayResources, CataloguesListFilterAndInstallIntoTheLibrary) {
         std::string query;
         size_t count;
     };
-    for (const auto& f : std::vector<Filter>{{"?category=database", 2},
+    for (const auto& f : std::vector<Filter>{{"?category=database", 3},
                                              {"?search=GIT", 1},
                                              {"?category=Database&search=sqlite", 1},
                                              {"?search=nothing-like-this", 0}})

@@ -1,4 +1,6 @@
 #include "api/record_routes.hpp"
+#include "areas/tools/keys.hpp"
+#include "areas/tools/mcp_routes.hpp"
 #include "areas/tools/table.hpp"
 #include "util/time.hpp"
 
@@ -10,7 +12,17 @@ using json = nlohmann::json;
 namespace {
 
 const RecordKind& kind() {
-    static const RecordKind record_kind{tools::table(), "Tool"};
+    static const RecordKind record_kind{
+        tools::table(),
+        "Tool",
+        [](store::Database& db, const std::string& tenant_id, const std::string& id) {
+            tools::delete_key(db, tenant_id, id);
+        },
+        {},
+        [](store::Database& db, const std::string& tenant_id, json& record) {
+            record["has_key"] =
+                tools::sealed_key(db, tenant_id, record["id"].get<std::string>()).has_value();
+        }};
     return record_kind;
 }
 
@@ -22,9 +34,9 @@ http::Response registry(const http::Request&, Context&) {
     return http::json_data(list);
 }
 
-// A connector's connection details live with the desktop app, so the Gateway
-// can only say whether what it holds is enough to reach the server. It never
-// connects anywhere on a caller's behalf.
+// Says only whether the record holds enough to reach the server, without
+// connecting: a stdio connector's details live with the desktop app, and a
+// network connector is tried through GET /tools/{id}/mcp/tools.
 http::Response test(const http::Request& request, Context& ctx) {
     auto record = ctx.store.write([&](store::Database& db) -> std::optional<json> {
         if (!store::update_record(db, tools::table(), ctx.tenant_id(), request.param("id"),
@@ -72,6 +84,7 @@ void register_tools(Router& router) {
     router.add("DELETE", "/tools/{id}", Access::Tenant,
                [](const http::Request& r, Context& ctx) { return delete_record(kind(), r, ctx); });
     router.add("POST", "/tools/{id}/test", Access::Tenant, test);
+    tools::register_connector_routes(router);
 }
 
 } // namespace zenlark::areas
