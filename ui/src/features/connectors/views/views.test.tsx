@@ -99,6 +99,7 @@ describe("Add connector dialog", () => {
       const dialog = screen.getByRole("dialog", { name: "Add MCP Connector" });
       const connect = within(dialog).getByRole("button", { name: "Connect" });
       await user.type(within(dialog).getByLabelText("Connector Name"), "Files");
+      await user.selectOptions(within(dialog).getByLabelText("Type"), "mcp_stdio");
       await user.type(within(dialog).getByLabelText("MCP Server URL"), "node fs.js");
       await user.type(within(dialog).getByLabelText("API Key / Token (optional)"), "k-1");
       await user.click(connect);
