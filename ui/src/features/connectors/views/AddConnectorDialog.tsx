@@ -42,6 +42,11 @@ function probeText(probe: Probe): string {
   return `Found ${tools.length} ${tools.length === 1 ? "tool" : "tools"}${list}`;
 }
 
+function probeClass(probe: Probe): string {
+  if (probe === "running") return "zl-conn-muted";
+  return probe.ok ? "zl-conn-ok" : "zl-conn-error";
+}
+
 /**
  * Adds a connector typed in by hand. A network connector is saved on the
  * Gateway (with its key) and started at once; a local one starts at the
@@ -191,10 +196,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
                 Test
               </Button>
               {probe && (
-                <p
-                  className={probe !== "running" && !probe.ok ? "zl-conn-error" : "zl-conn-ok"}
-                  role="status"
-                >
+                <p className={probeClass(probe)} role="status">
                   {probeText(probe)}
                 </p>
               )}
