@@ -256,7 +256,7 @@ describe("network connectors", () => {
     {
       name: "a connector the Gateway has not saved yet",
       id: "tmp-1234",
-      routes: {},
+      routes: {} as Record<string, Route>,
       error: NOT_ON_GATEWAY,
       filed: false,
     },
