@@ -136,6 +136,7 @@ it.each([
   ["http://127.0.0.1:8931/mcp?x=1", true],
   ["  api-template:acme-docs ", true],
   ["api-template:", false],
+  ["api-template:acme_docs", false],
   ["ftp://mcp.example.com", false],
   ["npx -y @modelcontextprotocol/server-memory", false],
   ["https://", false],

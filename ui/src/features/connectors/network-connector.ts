@@ -37,7 +37,8 @@ const defaults: NetworkConnectorDeps = {
   manager: mcpManager,
 };
 
-const SERVER_URL = /^(https?:\/\/[^\s/?#]+\S*|api-template:[A-Za-z0-9][\w.-]*)$/i;
+// The slug as the Gateway's catalogue writes it.
+const SERVER_URL = /^(https?:\/\/[^\s/?#]+\S*|api-template:[a-z0-9][a-z0-9-]*)$/i;
 
 /** An http(s) URL, or "api-template:<slug>" naming a Gateway catalogue entry. */
 export function isServerUrl(text: string): boolean {
