@@ -1,7 +1,9 @@
 #include "config.hpp"
 
 #include "store/file_modes.hpp"
+#include "util/base64.hpp"
 #include "util/json.hpp"
+#include "util/secret_box.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -71,20 +73,39 @@ double number_member(const nlohmann::json& object, const char* name, const std::
         throw SettingsError(where + "." + name + " must be a non-negative number");
     return it->get<double>();
 }
+// A text, or {"env": NAME} for the value of that environment variable.
+std::string text_or_env(const nlohmann::json& value, const std::string& where) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_object() && value.contains("env") && value["env"].is_string())
+        return env(value["env"].get<std::string>().c_str());
+    throw SettingsError(where + R"( must be a text or {"env": NAME})");
+}
+
 void read_channel_secrets(const nlohmann::json& file, std::map<std::string, std::string>& out) {
     const std::string where = "settings.channel_secrets";
     const auto& secrets =
         member(file, "channel_secrets", nlohmann::json::value_t::object, "settings");
     if (secrets.is_null())
         return;
-    for (const auto& [id, value] : secrets.items()) {
-        if (value.is_string())
-            out[id] = value.get<std::string>();
-        else if (value.is_object() && value.contains("env") && value["env"].is_string())
-            out[id] = env(value["env"].get<std::string>().c_str());
-        else
-            throw SettingsError(where + "." + id + R"( must be a text or {"env": NAME})");
-    }
+    for (const auto& [id, value] : secrets.items())
+        out[id] = text_or_env(value, where + "." + id);
+}
+
+void read_secret_key(const nlohmann::json& file, std::optional<std::string>& out) {
+    std::string where = "settings.secret_key";
+    std::string text = env("ZENLARK_SECRET_KEY");
+    if (!text.empty())
+        where = "ZENLARK_SECRET_KEY";
+    else if (auto it = file.find("secret_key"); it != file.end() && !it->is_null())
+        text = text_or_env(*it, where);
+    if (text.empty())
+        return;
+    auto key = util::base64_decode(text);
+    if (!key || key->size() != util::secret_key_bytes)
+        throw SettingsError(where + " must be base64 of 32 bytes (for example the output of "
+                                    "`openssl rand -base64 32`)");
+    out = std::move(*key);
 }
 
 void read_mail_relay(const nlohmann::json& file, std::optional<MailRelay>& out) {
@@ -154,8 +175,15 @@ Settings load_settings(const std::filesystem::path& data_dir) {
     read_whole_number(file, "smtp_command_timeout_seconds", 3600,
                       settings.smtp_command_timeout_seconds);
 
+    read_whole_number(file, "mcp_timeout_seconds", 3600, settings.mcp_timeout_seconds);
+    if (const auto& allow =
+            member(file, "mcp_allow_private_addresses", nlohmann::json::value_t::boolean, root);
+        !allow.is_null())
+        settings.mcp_allow_private_addresses = allow.get<bool>();
+
     read_channel_secrets(file, settings.channel_secrets);
     read_mail_relay(file, settings.mail_relay);
+    read_secret_key(file, settings.secret_key);
 
     if (auto url = env("ZENLARK_UPSTREAM_URL"); !url.empty())
         settings.providers["default"] =

@@ -68,6 +68,15 @@ struct Settings {
     // ZENLARK_CHANNEL_SECRET_<ID> (id upper-cased, other than A-Z0-9 as "_").
     std::map<std::string, std::string> channel_secrets;
     std::optional<MailRelay> mail_relay;
+    // Network MCP servers: whether a connector may reach loopback, private
+    // and link-local addresses (a tenant member names the URL, so off by
+    // default), and how long one request to such a server may take.
+    bool mcp_allow_private_addresses = false;
+    size_t mcp_timeout_seconds = 30;
+    // The 32-byte key that seals connector keys at rest: ZENLARK_SECRET_KEY,
+    // else the file's secret_key (base64, or {"env": NAME}); none: connector
+    // keys cannot be stored.
+    std::optional<std::string> secret_key;
 };
 
 // The signing secret of a webhook channel, looked up when it is used so that

@@ -12,14 +12,29 @@ http::Response not_found(const RecordKind& kind) {
     return http::text_error(404, kind.noun + " not found");
 }
 
+namespace {
+std::optional<json> find_answered(const RecordKind& kind, store::Database& db,
+                                  const std::string& tenant_id, const std::string& id) {
+    auto record = store::find_record(db, kind.table, tenant_id, id);
+    if (record && kind.annotate)
+        kind.annotate(db, tenant_id, *record);
+    return record;
+}
+} // namespace
+
 http::Response list_records(const RecordKind& kind, Context& ctx) {
-    return http::json_data(ctx.store.read(
-        [&](store::Database& db) { return store::list_records(db, kind.table, ctx.tenant_id()); }));
+    return http::json_data(ctx.store.read([&](store::Database& db) {
+        auto records = store::list_records(db, kind.table, ctx.tenant_id());
+        if (kind.annotate)
+            for (auto& record : records)
+                kind.annotate(db, ctx.tenant_id(), record);
+        return records;
+    }));
 }
 
 http::Response get_record(const RecordKind& kind, const http::Request& request, Context& ctx) {
     auto record = ctx.store.read([&](store::Database& db) {
-        return store::find_record(db, kind.table, ctx.tenant_id(), request.param("id"));
+        return find_answered(kind, db, ctx.tenant_id(), request.param("id"));
     });
     return record ? http::json_data(*record) : not_found(kind);
 }
@@ -33,7 +48,7 @@ http::Response create_record(const RecordKind& kind, const http::Request& reques
         values.push_back({kind.owner_column, ctx.principal->user_id});
     auto record = ctx.store.write([&](store::Database& db) {
         auto id = store::insert_record(db, kind.table, ctx.tenant_id(), values);
-        return *store::find_record(db, kind.table, ctx.tenant_id(), id);
+        return *find_answered(kind, db, ctx.tenant_id(), id);
     });
     return http::json_data(record, 201);
 }
@@ -46,7 +61,7 @@ http::Response update_record(const RecordKind& kind, const http::Request& reques
     auto record = ctx.store.write([&](store::Database& db) -> std::optional<json> {
         if (!store::update_record(db, kind.table, ctx.tenant_id(), request.param("id"), values))
             return std::nullopt;
-        return store::find_record(db, kind.table, ctx.tenant_id(), request.param("id"));
+        return find_answered(kind, db, ctx.tenant_id(), request.param("id"));
     });
     return record ? http::json_data(*record) : not_found(kind);
 }

@@ -21,6 +21,9 @@ struct RecordKind {
     // When set, a create records the caller's user id in this column (not a
     // member of the record): the owner whose mail an e-mail assistant reads.
     std::string owner_column = {};
+    // Adds members computed from other tables to a record as it is answered.
+    std::function<void(store::Database&, const std::string& tenant_id, nlohmann::json& record)>
+        annotate = {};
 };
 
 http::Response not_found(const RecordKind& kind);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <limits>
 #include <regex>
+#include <vector>
 
 namespace zenlark::chat {
 
@@ -63,6 +64,7 @@ std::optional<UpstreamUrl> parse_upstream_url(const std::string& url) {
 
 struct UpstreamCall::Impl {
     net::any_io_executor executor;
+    AddressScope scope = AddressScope::Any;
     std::string origin;
     UpstreamConnection connection;
     bool reused = false; // the connection came from the pool
@@ -91,6 +93,7 @@ struct UpstreamCall::Impl {
     }
 
     net::awaitable<std::string> connect(const UpstreamUrl& url);
+    bool peer_allowed();
     net::awaitable<beast::error_code> exchange(bhttp::request<bhttp::string_body>& request);
     void keep_if_reusable();
     beast::error_code take_buffered();
@@ -107,6 +110,14 @@ net::awaitable<std::string> UpstreamCall::Impl::connect(const UpstreamUrl& url) 
         co_return "cannot resolve " + url.host + ": " + ec.message();
     if (cancelled)
         co_return "cancelled";
+    std::vector<tcp::endpoint> allowed;
+    for (const auto& entry : endpoints)
+        if (scope == AddressScope::Any || is_public_address(entry.endpoint().address()))
+            allowed.push_back(entry.endpoint());
+    if (allowed.empty())
+        co_return url.host + " is not a public address (" +
+            endpoints.begin()->endpoint().address().to_string() +
+            "), and this Gateway connects to public addresses only";
     connection = {};
     if (url.tls)
         connection.secure =
@@ -115,7 +126,7 @@ net::awaitable<std::string> UpstreamCall::Impl::connect(const UpstreamUrl& url) 
         connection.plain = std::make_unique<beast::tcp_stream>(executor);
 
     lowest().expires_after(connect_timeout);
-    co_await lowest().async_connect(endpoints, net::redirect_error(net::use_awaitable, ec));
+    co_await lowest().async_connect(allowed, net::redirect_error(net::use_awaitable, ec));
     if (ec)
         co_return "cannot connect to " + url.host + ":" + url.port + ": " + ec.message();
     lowest().socket().set_option(tcp::no_delay(true), ec);
@@ -146,6 +157,14 @@ UpstreamCall::Impl::exchange(bhttp::request<bhttp::string_body>& request) {
     });
 }
 
+bool UpstreamCall::Impl::peer_allowed() {
+    if (scope == AddressScope::Any)
+        return true;
+    beast::error_code ec;
+    auto peer = lowest().socket().remote_endpoint(ec);
+    return !ec && is_public_address(peer.address());
+}
+
 // A reply read to its end on a connection both sides keep open leaves the
 // connection ready for the next request to the same provider.
 void UpstreamCall::Impl::keep_if_reusable() {
@@ -156,8 +175,10 @@ void UpstreamCall::Impl::keep_if_reusable() {
     connection = {};
 }
 
-UpstreamCall::UpstreamCall(net::any_io_executor executor) : m_impl(std::make_unique<Impl>()) {
+UpstreamCall::UpstreamCall(net::any_io_executor executor, AddressScope scope)
+    : m_impl(std::make_unique<Impl>()) {
     m_impl->executor = std::move(executor);
+    m_impl->scope = scope;
     m_impl->expect_reply();
 }
 
@@ -165,6 +186,12 @@ UpstreamCall::~UpstreamCall() = default;
 
 int UpstreamCall::status() const {
     return static_cast<int>(m_impl->parser->get().result_int());
+}
+
+std::string UpstreamCall::header(const std::string& name) const {
+    const auto& fields = m_impl->parser->get();
+    auto found = fields.find(name);
+    return found == fields.end() ? std::string{} : std::string(found->value());
 }
 
 const std::string& UpstreamCall::error() const {
@@ -179,16 +206,20 @@ void UpstreamCall::cancel() {
 }
 
 net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std::string& path,
-                                               const http::Headers& headers, std::string body) {
+                                               const http::Headers& headers, std::string body,
+                                               UpstreamMethod method) {
     auto& impl = *m_impl;
     impl.origin = (url.tls ? "https://" : "http://") + url.host + ":" + url.port;
-    bhttp::request<bhttp::string_body> request{bhttp::verb::post, path, 11};
+    auto verb = method == UpstreamMethod::Get ? bhttp::verb::get : bhttp::verb::post;
+    bhttp::request<bhttp::string_body> request{verb, path, 11};
     request.set(bhttp::field::host, url.host);
     request.set(bhttp::field::user_agent, "zenlark-gateway");
     for (const auto& [name, value] : headers)
         request.set(name, value);
-    request.body() = std::move(body);
-    request.prepare_payload();
+    if (method == UpstreamMethod::Post) {
+        request.body() = std::move(body);
+        request.prepare_payload();
+    }
 
     auto pooled = UpstreamPool::of(impl.executor).take(impl.origin);
     for (;;) {
@@ -196,6 +227,10 @@ net::awaitable<std::string> UpstreamCall::send(const UpstreamUrl& url, const std
         if (pooled) {
             impl.connection = std::move(*pooled);
             pooled.reset();
+            if (!impl.peer_allowed()) {
+                impl.connection = {};
+                continue;
+            }
         } else if (auto failure = co_await impl.connect(url); !failure.empty()) {
             co_return failure;
         }

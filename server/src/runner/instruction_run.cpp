@@ -2,6 +2,7 @@
 
 #include "chat/usage.hpp"
 #include "runner/run_call.hpp"
+#include "runner/tool_loop.hpp"
 #include "store/accounts.hpp"
 #include "util/time.hpp"
 
@@ -19,17 +20,19 @@ constexpr auto model_timeout = 300s;
 struct Parent {
     std::string instructions;
     std::string model;
+    json tool_ids; // the record's selected tools
 };
 
 std::optional<Parent> find_parent(store::Database& db, const std::string& table,
                                   const std::string& tenant_id, const std::string& parent_id) {
-    auto stmt = db.prepare("SELECT system_prompt, model_preference FROM " + table +
+    auto stmt = db.prepare("SELECT system_prompt, model_preference, tools FROM " + table +
                            " WHERE tenant_id = ? AND id = ?");
     stmt.bind(1, tenant_id).bind(2, parent_id);
     if (!stmt.step())
         return std::nullopt;
     auto model = stmt.optional_text(1);
-    return Parent{stmt.text(0), model && !model->empty() ? *model : default_run_model()};
+    return Parent{stmt.text(0), model && !model->empty() ? *model : default_run_model(),
+                  json::parse(stmt.optional_text(2).value_or("[]"), nullptr, false)};
 }
 
 json messages_for(const Parent& parent, const std::string& input) {
@@ -65,10 +68,19 @@ RunResult InstructionRun::perform(store::Store& store, const Settings& settings,
     });
     if (!parent)
         return RunResult::failed("The record of this run no longer exists");
-    auto completion = complete_for_run(store, settings, run, run.model,
-                                       messages_for(*parent, run.input), model_timeout);
+    auto tools = RunTools::load(store, settings, run.tenant_id, parent->tool_ids);
     RunResult result;
     auto& outcome = result.outcome;
+    Completion completion;
+    if (tools.empty()) {
+        completion = complete_for_run(store, settings, run, run.model,
+                                      messages_for(*parent, run.input), model_timeout);
+    } else {
+        auto looped = run_tool_loop(store, settings, run, messages_for(*parent, run.input), tools,
+                                    model_timeout);
+        completion = std::move(looped.completion);
+        outcome.tool_calls = std::move(looped.tool_calls);
+    }
     outcome.status = completion.ok ? "success" : "error";
     outcome.tokens_prompt = completion.prompt_tokens;
     outcome.tokens_completion = completion.completion_tokens;

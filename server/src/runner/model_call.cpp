@@ -17,7 +17,7 @@ constexpr size_t error_excerpt = 300;
 } // namespace
 
 Completion complete(const Settings& settings, const std::string& model, const json& messages,
-                    std::chrono::seconds timeout) {
+                    std::chrono::seconds timeout, const json& tools) {
     Completion result;
     auto route = resolve_route(settings, model);
     if (!route) {
@@ -28,6 +28,8 @@ Completion complete(const Settings& settings, const std::string& model, const js
     chat::ChatRequest chat;
     chat.model = model;
     chat.body = nlohmann::ordered_json{{"model", model}, {"messages", messages}, {"stream", false}};
+    if (!tools.empty())
+        chat.body["tools"] = tools;
     auto built = chat::build_upstream_request(chat, *route);
     if (auto* refusal = std::get_if<http::Response>(&built)) {
         result.error = refusal->body;
@@ -80,6 +82,8 @@ Completion complete(const Settings& settings, const std::string& model, const js
     }
     if (message->contains("content") && (*message)["content"].is_string())
         result.text = (*message)["content"].get<std::string>();
+    if (message->contains("tool_calls") && (*message)["tool_calls"].is_array())
+        result.tool_calls = (*message)["tool_calls"];
     chat::Usage usage;
     bool reported = chat::read_openai_usage(completion, usage, shape);
     if (shape.fault()) {

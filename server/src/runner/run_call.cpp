@@ -34,7 +34,8 @@ areas::usage::UsageEvent usage_event(const Settings& settings, const areas::runs
 
 Completion complete_for_run(store::Store& store, const Settings& settings,
                             const areas::runs::ClaimedRun& run, const std::string& model,
-                            nlohmann::json messages, std::chrono::seconds timeout) {
+                            nlohmann::json messages, std::chrono::seconds timeout,
+                            const nlohmann::json& tools) {
     auto reserved = areas::usage::reserve_budget(
         store, run.tenant_id,
         chat::reserve_estimate(settings, model, messages.dump().size(),
@@ -46,7 +47,7 @@ Completion complete_for_run(store::Store& store, const Settings& settings,
         return refused(*refusal);
 
     auto started = std::chrono::steady_clock::now();
-    auto completion = complete(settings, model, messages, timeout);
+    auto completion = complete(settings, model, messages, timeout, tools);
     if (auto refusal = completion.ok ? screen.reply(completion.text) : std::nullopt) {
         completion.ok = false;
         completion.error = *refusal;

@@ -19,6 +19,7 @@ namespace zenlark::runner {
 // failed completion carrying the reason.
 Completion complete_for_run(store::Store& store, const Settings& settings,
                             const areas::runs::ClaimedRun& run, const std::string& model,
-                            nlohmann::json messages, std::chrono::seconds timeout);
+                            nlohmann::json messages, std::chrono::seconds timeout,
+                            const nlohmann::json& tools = nlohmann::json::array());
 
 } // namespace zenlark::runner

@@ -1,5 +1,6 @@
 #include "api/router.hpp"
 #include "governance/audit.hpp"
+#include "governance/tool_audit.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,15 @@ void register_audit(api::Router& router) {
                    auto limit = read_limit(request.query_value("limit"));
                    return http::json_data(ctx.store.read([&](store::Database& db) {
                        return governance::audit_rows(db, ctx.tenant_id(), limit);
+                   }));
+               });
+    // Every call of a connector's tool through the Gateway, newest first;
+    // rows never hold arguments or results.
+    router.add("GET", "/tenants/current/audit/tools", api::Access::Admin,
+               [](const http::Request& request, api::Context& ctx) {
+                   auto limit = read_limit(request.query_value("limit"));
+                   return http::json_data(ctx.store.read([&](store::Database& db) {
+                       return governance::tool_call_rows(db, ctx.tenant_id(), limit);
                    }));
                });
 }

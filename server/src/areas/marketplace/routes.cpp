@@ -57,14 +57,8 @@ json server_item(const ServerEntry& entry) {
             {"category", entry.category},
             {"transport", entry.transport},
             {"command", entry.command},
+            {"url_template", entry.url_template},
             {"required_fields", fields.dump()}};
-}
-
-const ServerEntry* find_server(const std::string& slug) {
-    for (const auto& entry : server_catalogue())
-        if (entry.slug == slug)
-            return &entry;
-    return nullptr;
 }
 
 http::Response list_servers(const http::Request& request, Context&) {

@@ -51,6 +51,7 @@ const store::TableSpec& detail_spec() {
         store::TableSpec detail{"runs", summary_columns()};
         detail.columns.push_back({"input", ColumnType::Text});
         detail.columns.push_back({"output", ColumnType::Text});
+        detail.columns.push_back({"tool_calls", ColumnType::Json});
         return detail;
     }();
     return spec;
@@ -123,7 +124,8 @@ void finish(store::Database& db, const std::string& tenant_id, const std::string
                           {"duration_ms", outcome.duration_ms},
                           {"error_message", util::or_null(outcome.error_message)},
                           {"output_preview", preview(outcome.output)},
-                          {"output", outcome.output}});
+                          {"output", outcome.output},
+                          {"tool_calls", outcome.tool_calls}});
 }
 
 int64_t interrupt_running(store::Database& db) {

@@ -40,6 +40,9 @@ struct Outcome {
     int64_t duration_ms = 0;
     std::optional<std::string> error_message;
     std::string output;
+    // The connector tool calls the run made, in order (see runner/tool_loop);
+    // null when it offered the model no tools.
+    nlohmann::json tool_calls;
 };
 
 // Adds a queued run and returns its id.

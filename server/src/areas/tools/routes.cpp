@@ -1,4 +1,6 @@
 #include "api/record_routes.hpp"
+#include "areas/tools/keys.hpp"
+#include "areas/tools/mcp_routes.hpp"
 #include "areas/tools/table.hpp"
 #include "util/time.hpp"
 
@@ -10,7 +12,17 @@ using json = nlohmann::json;
 namespace {
 
 const RecordKind& kind() {
-    static const RecordKind record_kind{tools::table(), "Tool"};
+    static const RecordKind record_kind{
+        tools::table(),
+        "Tool",
+        [](store::Database& db, const std::string& tenant_id, const std::string& id) {
+            tools::delete_key(db, tenant_id, id);
+        },
+        {},
+        [](store::Database& db, const std::string& tenant_id, json& record) {
+            record["has_key"] =
+                tools::sealed_key(db, tenant_id, record["id"].get<std::string>()).has_value();
+        }};
     return record_kind;
 }
 
@@ -72,6 +84,7 @@ void register_tools(Router& router) {
     router.add("DELETE", "/tools/{id}", Access::Tenant,
                [](const http::Request& r, Context& ctx) { return delete_record(kind(), r, ctx); });
     router.add("POST", "/tools/{id}/test", Access::Tenant, test);
+    tools::register_connector_routes(router);
 }
 
 } // namespace zenlark::areas

@@ -41,7 +41,10 @@ std::optional<std::string> check_config(const std::string& member, const json& v
     if (!value.is_object())
         return member + " must be an object";
     if (value.contains("serverUrl")) {
-        static const std::regex url(R"(^(https?|wss?)://[^\s/?#]+[^\s]*$)", std::regex::icase);
+        // Or a catalogue entry whose URL the Gateway fills in.
+        static const std::regex url(
+            R"(^((https?|wss?)://[^\s/?#]+[^\s]*|api-template:[a-z0-9][a-z0-9-]*)$)",
+            std::regex::icase);
         if (!value["serverUrl"].is_string() ||
             !std::regex_match(value["serverUrl"].get_ref<const std::string&>(), url))
             return member + ".serverUrl must be a URL";
