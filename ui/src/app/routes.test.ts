@@ -11,7 +11,7 @@ import { endpointsOf, type Endpoint } from "../platform/gateway/resource";
 const GATEWAY = join(__dirname, "../../../build/server/zenlark-gateway");
 
 // Whole areas by path prefix, or single endpoints as "METHOD /path".
-const NOT_SERVED_YET: string[] = ["/tools/{}/mcp", "/tools/mcp/probe"];
+const NOT_SERVED_YET: string[] = [];
 
 const apis = import.meta.glob<Record<string, unknown>>("../features/*/api.ts", { eager: true });
 
