@@ -4,7 +4,6 @@
 // and routes the model's calls back to the right server.
 import { localSettings, type LocalSettings } from "../../platform/settings/local-settings";
 import { isTemporaryId } from "../../records/temporary-id";
-import { useTools } from "../tools";
 import { mcp, type McpApi } from "./api";
 import { connectionStore, type ConnectionStore } from "./connection-store";
 import { bounded, GatewayMcpClient } from "./gateway-mcp-client";
@@ -85,23 +84,19 @@ export class McpManager {
   private readonly connections: ConnectionStore;
   private readonly port: ProcessPort;
   private readonly api: McpApi;
-  private readonly gatewayId: (toolId: string) => string;
 
-  /** `gatewayId` maps a connector id to its tool record's current id (temporary until created). */
   constructor(
     deps: {
       settings?: LocalSettings;
       connections?: ConnectionStore;
       port?: ProcessPort;
       api?: McpApi;
-      gatewayId?: (toolId: string) => string;
     } = {},
   ) {
     this.settings = deps.settings ?? localSettings;
     this.connections = deps.connections ?? connectionStore;
     this.port = deps.port ?? bridgeProcessPort;
     this.api = deps.api ?? mcp;
-    this.gatewayId = deps.gatewayId ?? useTools.currentId;
   }
 
   async startServer(toolId: string): Promise<ServerState> {
@@ -131,10 +126,11 @@ export class McpManager {
     return new McpClient(command, record?.envVars ?? {}, observer, this.port);
   }
 
+  // A connector's id is its tool record's: temporary until the Gateway
+  // acknowledges the create, the Gateway's own from then on.
   private networkSession(toolId: string, observer?: StatusObserver): GatewayMcpClient {
-    const gatewayId = this.gatewayId(toolId);
-    if (isTemporaryId(gatewayId)) throw new Error(NOT_ON_GATEWAY);
-    return new GatewayMcpClient(gatewayId, observer, this.api);
+    if (isTemporaryId(toolId)) throw new Error(NOT_ON_GATEWAY);
+    return new GatewayMcpClient(toolId, observer, this.api);
   }
 
   async stopServer(toolId: string): Promise<void> {
