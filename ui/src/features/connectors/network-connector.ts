@@ -55,9 +55,10 @@ async function step<T>(what: string, run: () => Promise<T>): Promise<T> {
 }
 
 /**
- * Creates the connector (or updates the one `pending` names), waits until the Gateway holds its record, files or removes its key
- * there, then records the connection here and starts it so that the model
- * is offered its tools at once. Rejects naming the step that failed; the
+ * Creates the connector (or updates the one `pending` names), waits until
+ * the Gateway holds its record, files or removes its key there, then
+ * records the connection here and starts it so that the model is offered
+ * its tools at once. Rejects naming the step that failed; the
  * record stays, and `pending` names it for the next try.
  */
 export async function saveNetworkConnector(
