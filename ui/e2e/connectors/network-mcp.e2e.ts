@@ -132,6 +132,9 @@ test("add a network server in a browser tab, test it, save, and the model calls 
     (t) => t.function.name,
   );
   expect(offered).toEqual(expect.arrayContaining(["calc__add", "calc__echo"]));
-  // The tool's answer went back to the model as the call's result.
-  expect(JSON.stringify(upstream.requests[1].body.messages)).toContain('"role":"tool"');
+  // The tool's answer goes back to the model as the call's result.
+  await poll(() => upstream.requests.length).toBe(2);
+  expect(upstream.requests[1].body.messages).toContainEqual(
+    expect.objectContaining({ role: "tool", content: "42" }),
+  );
 });
