@@ -58,7 +58,9 @@ test("a create the Gateway refuses stays listed with a retry mark, and the retry
   await page.getByRole("button", { name: "Add connector" }).click();
   const dialog = page.getByRole("dialog", { name: "Add MCP Connector" });
   await dialog.getByLabel("Connector Name").fill("Files");
-  await dialog.getByLabel("MCP Server URL").fill("https://mcp.example.com/sse");
+  // A local connector: the dialog closes at once and leaves the saving to the record store.
+  await dialog.getByLabel("Type").selectOption("mcp_stdio");
+  await dialog.getByLabel("MCP Server URL").fill("node files.js");
   await dialog.getByRole("button", { name: "Connect" }).click();
 
   const row = page.locator(".zl-conn-nav-row", { hasText: "Files" });

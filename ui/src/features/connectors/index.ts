@@ -12,7 +12,9 @@ import { ConnectorsView } from "./views/ConnectorsView";
 import "./views/connectors.css";
 
 export { writeConnection } from "./connection-store";
+export { isNetworkKind } from "./kinds";
 export { mcpManager } from "./mcp-manager";
+export { saveNetworkConnector, type PendingRecord } from "./network-connector";
 export {
   ConnectorDialog,
   type CatalogueEntry,

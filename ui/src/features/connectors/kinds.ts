@@ -1,5 +1,6 @@
-// Connector kinds: what the Add connector dialog offers. The kind never
-// changes how a server is started; every connector runs as a command line.
+// Connector kinds: what the Add connector dialog offers. A network kind is
+// reached through the Gateway by its URL; every other kind runs as a command
+// line on this machine.
 
 export interface ConnectorKind {
   value: string;
@@ -16,6 +17,12 @@ export const CONNECTOR_KINDS: ConnectorKind[] = [
   { value: "database", label: "Database MCP", color: "#336791" },
   { value: "custom", label: "Custom", color: "#0f6e56" },
 ];
+
+export const NETWORK_KIND = "mcp_sse";
+
+export function isNetworkKind(kind: unknown): boolean {
+  return kind === NETWORK_KIND;
+}
 
 export function kindColor(kind: string): string {
   return (CONNECTOR_KINDS.find((k) => k.value === kind) ?? CONNECTOR_KINDS[6]).color;

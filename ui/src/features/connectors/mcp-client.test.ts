@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { launchSpec, MAX_LINE_CHARS, McpClient, type ServerStatus } from "./mcp-client";
+import { launchSpec, MAX_LINE_CHARS, McpClient } from "./mcp-client";
+import type { ServerStatus } from "./mcp-session";
 import {
   createFakeBridge,
   mcpServer,

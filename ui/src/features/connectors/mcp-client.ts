@@ -4,28 +4,15 @@
 import * as shell from "../../platform/bridge/shell";
 import type { ChildEvent } from "../../platform/bridge/shell";
 import { errorText } from "../../platform/error-text";
-
-export type ServerStatus = "stopped" | "starting" | "ready" | "error";
-
-export interface McpTool {
-  name: string;
-  description?: string;
-  inputSchema?: Record<string, unknown>;
-}
-
-export interface ServerInfo {
-  name: string;
-  version: string;
-}
-
-/** A tools/call result as the server sent it; `isError` results are results, not failures. */
-export interface McpToolResult {
-  content?: unknown;
-  isError?: boolean;
-  [member: string]: unknown;
-}
-
-export type StatusObserver = (status: ServerStatus, error: string | null) => void;
+import {
+  timedOut,
+  type McpSession,
+  type McpTool,
+  type McpToolResult,
+  type ServerInfo,
+  type ServerStatus,
+  type StatusObserver,
+} from "./mcp-session";
 
 /** The host operations the client needs; the bridge's shell commands by default. */
 export interface ProcessPort {
@@ -73,7 +60,7 @@ export function launchSpec(
   return { program, args };
 }
 
-export class McpClient {
+export class McpClient implements McpSession {
   readonly command: string;
   readonly envVars: Record<string, string>;
   private readonly onStatusChange?: StatusObserver;
@@ -296,7 +283,7 @@ export class McpClient {
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
         if (this.pending.delete(id)) {
-          reject(new Error(`MCP request "${method}" timed out after ${timeoutMs}ms`));
+          reject(timedOut(method, timeoutMs));
         }
       }, timeoutMs);
       this.pending.set(id, { method, resolve, reject, timer });

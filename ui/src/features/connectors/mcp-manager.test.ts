@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setGatewayConnection } from "../../platform/gateway/client";
 import { localSettings } from "../../platform/settings/local-settings";
+import { startRoutedGateway, type Route } from "../../platform/testing/routed-gateway";
 import { createConnectionStore, type ConnectionRecord } from "./connection-store";
-import { McpManager, serverPrefix } from "./mcp-manager";
+import { McpManager, NOT_ON_GATEWAY, serverPrefix } from "./mcp-manager";
 import { createFakeBridge, mcpServer, type FakeBridge } from "./testing/fake-bridge";
 import { memorySecrets } from "./testing/memory-secrets";
 
@@ -9,7 +11,7 @@ let bridge: FakeBridge;
 let manager: McpManager;
 let connections: ReturnType<typeof createConnectionStore>;
 
-function storeTools(tools: { id: string; name: string; connected?: boolean }[]) {
+function storeTools(tools: { id: string; name: string; connected?: boolean; toolType?: string }[]) {
   window.localStorage.setItem("zenlark_tools", JSON.stringify(tools));
 }
 
@@ -186,5 +188,141 @@ describe("McpManager", () => {
     expect(bridge.children.every((c) => c.killed)).toBe(true);
     expect(manager.getServerStatus("a")).toBe("stopped");
     expect(manager.getOpenAIToolDefinitions()).toEqual([]);
+  });
+});
+
+describe("network connectors", () => {
+  let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
+  const calc = {
+    name: "add",
+    description: "Adds two numbers",
+    inputSchema: { type: "object", properties: { a: {}, b: {} } },
+  };
+
+  async function withGateway(routes: Record<string, Route>) {
+    gateway = await startRoutedGateway(routes);
+    setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
+  }
+  afterEach(() => gateway?.close());
+
+  it("offers a network server's tools like a local one's and routes the call through the Gateway", async () => {
+    bridge.uninstall(); // a browser tab: no host to run anything
+    await withGateway({
+      "GET /tools/gw-1/mcp/tools": { data: { tools: [calc] } },
+      "POST /tools/gw-1/mcp/call": { data: { content: [{ type: "text", text: "5" }] } },
+    });
+    // The Gateway keeps the URL and key, so no local connection record is needed.
+    storeTools([{ id: "gw-1", name: "Remote Calc", toolType: "mcp_sse", connected: true }]);
+
+    await expect(manager.startServer("gw-1")).resolves.toMatchObject({
+      status: "ready",
+      tools: [calc],
+    });
+    expect(manager.getOpenAIToolDefinitions()).toEqual([
+      {
+        type: "function",
+        function: {
+          name: "remote_calc__add",
+          description: "[Remote Calc] Adds two numbers",
+          parameters: calc.inputSchema,
+        },
+      },
+    ]);
+    await expect(manager.callTool("remote_calc__add", { a: 2, b: 3 })).resolves.toEqual({
+      content: [{ type: "text", text: "5" }],
+    });
+    expect(gateway.requests.at(-1)).toMatchObject({
+      path: "/tools/gw-1/mcp/call",
+      body: { name: "add", arguments: { a: 2, b: 3 } },
+    });
+  });
+
+  it("starts a connected network connector that is not running when the model calls it", async () => {
+    await withGateway({
+      "GET /tools/gw-2/mcp/tools": { data: { tools: [calc] } },
+      "POST /tools/gw-2/mcp/call": { data: { content: [], isError: true } },
+    });
+    // Kind known from the connection record alone, as an older cache may hold it.
+    await addConnector("gw-2", "Calc", { type: "mcp_sse", serverUrl: "https://calc.example" });
+    await expect(manager.callTool("calc__add", {})).resolves.toEqual({
+      content: [],
+      isError: true,
+    });
+    expect(manager.getServerStatus("gw-2")).toBe("ready");
+    expect(bridge.children).toHaveLength(0);
+  });
+
+  it.each([
+    {
+      name: "a connector the Gateway has not saved yet",
+      id: "tmp-1234",
+      routes: {} as Record<string, Route>,
+      error: NOT_ON_GATEWAY,
+      filed: false,
+    },
+    {
+      name: "a server the Gateway could not reach",
+      id: "gw-3",
+      routes: {
+        "GET /tools/gw-3/mcp/tools": { status: 502, body: "The MCP server answered HTTP 401" },
+      },
+      error: "The MCP server answered HTTP 401",
+      filed: true,
+    },
+    {
+      name: "a reply of the wrong shape",
+      id: "gw-3",
+      routes: { "GET /tools/gw-3/mcp/tools": { data: { tools: "add" } } },
+      error: "Malformed Gateway reply: GET /tools/{id}/mcp/tools: data.tools: Invalid type",
+      filed: true,
+    },
+  ])("fails to start $name, with the reason as its error", async ({ id, routes, error, filed }) => {
+    await withGateway(routes);
+    storeTools([{ id, name: "Calc", toolType: "mcp_sse", connected: true }]);
+    await expect(manager.startServer(id)).rejects.toThrow(error);
+    expect(manager.getState(id)).toMatchObject(
+      filed ? { status: "error", error: expect.stringContaining(error) } : { status: "stopped" },
+    );
+    expect(manager.getOpenAIToolDefinitions()).toEqual([]);
+    if (!filed) expect(gateway.requests).toEqual([]);
+  });
+
+  it.each([
+    {
+      name: "a URL and key, probed before the connector exists",
+      request: { command: " https://calc.example/mcp ", apiKey: "sk-1" },
+      route: "POST /tools/mcp/probe",
+      reply: { data: { tools: [calc] } } as Route,
+      body: { serverUrl: "https://calc.example/mcp", apiKey: "sk-1" },
+      result: { success: true, tools: [calc], serverInfo: null },
+    },
+    {
+      name: "a URL without a key, which sends none",
+      request: { command: "api-template:calc", apiKey: "" },
+      route: "POST /tools/mcp/probe",
+      reply: { status: 502, body: "The MCP server's reply is not valid JSON-RPC" } as Route,
+      body: { serverUrl: "api-template:calc" },
+      result: {
+        success: false,
+        tools: [],
+        error: "The MCP server's reply is not valid JSON-RPC",
+      },
+    },
+    {
+      name: "a saved connector, by its id, with what the Gateway keeps",
+      request: { command: "https://calc.example/mcp", toolId: "gw-4" },
+      route: "GET /tools/gw-4/mcp/tools",
+      reply: { data: { tools: [] } } as Route,
+      body: undefined,
+      result: { success: true, tools: [], serverInfo: null },
+    },
+  ])("tests $name", async ({ request, route, reply, body, result }) => {
+    await withGateway({ [route]: reply });
+    await expect(manager.testConnection({ ...request, type: "mcp_sse" })).resolves.toEqual(result);
+    expect(gateway.requests).toEqual([
+      { method: route.split(" ")[0], path: route.split(" ")[1], body },
+    ]);
+    expect(manager.getAvailableTools()).toEqual([]);
+    expect(bridge.children).toHaveLength(0);
   });
 });

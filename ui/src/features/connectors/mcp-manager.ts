@@ -1,17 +1,27 @@
-// The one manager of running MCP servers, keyed by connector id. It offers
-// the tools of ready servers to the model under namespaced names and routes
-// the model's calls back to the right process.
+// The one manager of MCP servers, keyed by connector id: local ones run as
+// child processes of the host, network ones are reached through the Gateway.
+// It offers the tools of ready servers to the model under namespaced names
+// and routes the model's calls back to the right server.
 import { localSettings, type LocalSettings } from "../../platform/settings/local-settings";
+import { isTemporaryId } from "../../records/temporary-id";
+import { mcp, type McpApi } from "./api";
 import { connectionStore, type ConnectionStore } from "./connection-store";
+import { bounded, GatewayMcpClient } from "./gateway-mcp-client";
+import { isNetworkKind } from "./kinds";
 import {
   bridgeProcessPort,
+  INITIALIZE_TIMEOUT_MS,
   McpClient,
-  type McpTool,
-  type McpToolResult,
   type ProcessPort,
-  type ServerInfo,
-  type ServerStatus,
 } from "./mcp-client";
+import type {
+  McpSession,
+  McpTool,
+  McpToolResult,
+  ServerInfo,
+  ServerStatus,
+  StatusObserver,
+} from "./mcp-session";
 import { errorText } from "../../platform/error-text";
 
 export const TOOL_SEPARATOR = "__";
@@ -31,10 +41,17 @@ export interface OpenAIToolDefinition {
   function: { name: string; description: string; parameters?: Record<string, unknown> };
 }
 
+/**
+ * A local server is tried from its command line and environment; a network
+ * one from its URL (in `command`) and key, or, once saved, by its `toolId`
+ * with what the Gateway keeps.
+ */
 export interface TestConnectionRequest {
   command: string;
   envVars?: Record<string, string>;
   type?: string;
+  apiKey?: string;
+  toolId?: string;
 }
 
 export type TestConnectionResult =
@@ -44,14 +61,17 @@ export type TestConnectionResult =
 interface StoredTool {
   id?: unknown;
   name?: unknown;
+  toolType?: unknown;
   connected?: unknown;
 }
 
 interface ServerEntry {
   toolId: string;
   name: string;
-  client: McpClient;
+  client: McpSession;
 }
+
+export const NOT_ON_GATEWAY = "The connector is not saved to the Gateway yet";
 
 /** Lower-cases and turns every character outside a-z0-9 into one "_" (runs are not merged). */
 export function serverPrefix(displayName: string): string {
@@ -63,13 +83,20 @@ export class McpManager {
   private readonly settings: LocalSettings;
   private readonly connections: ConnectionStore;
   private readonly port: ProcessPort;
+  private readonly api: McpApi;
 
   constructor(
-    deps: { settings?: LocalSettings; connections?: ConnectionStore; port?: ProcessPort } = {},
+    deps: {
+      settings?: LocalSettings;
+      connections?: ConnectionStore;
+      port?: ProcessPort;
+      api?: McpApi;
+    } = {},
   ) {
     this.settings = deps.settings ?? localSettings;
     this.connections = deps.connections ?? connectionStore;
     this.port = deps.port ?? bridgeProcessPort;
+    this.api = deps.api ?? mcp;
   }
 
   async startServer(toolId: string): Promise<ServerState> {
@@ -79,19 +106,31 @@ export class McpManager {
       this.servers.delete(toolId);
       await existing.client.close();
     }
-    const record = await this.connections.readConnection(toolId);
-    const command = record?.serverUrl || record?.command || "";
-    if (!command.trim()) throw new Error(`No connection config found for tool ${toolId}`);
     const name = this.displayName(toolId);
-    const client = new McpClient(
-      command,
-      record?.envVars ?? {},
-      (status, error) => console.log(`[McpManager] ${name} (${toolId}): ${status}`, error ?? ""),
-      this.port,
+    const client = await this.sessionFor(toolId, (status, error) =>
+      console.log(`[McpManager] ${name} (${toolId}): ${status}`, error ?? ""),
     );
     this.servers.set(toolId, { toolId, name, client });
     await client.start();
     return this.getState(toolId);
+  }
+
+  /** A network connector needs no local record: the Gateway keeps its URL and key. */
+  private async sessionFor(toolId: string, observer: StatusObserver): Promise<McpSession> {
+    if (isNetworkKind(this.storedTool(toolId)?.toolType))
+      return this.networkSession(toolId, observer);
+    const record = await this.connections.readConnection(toolId);
+    if (isNetworkKind(record?.type)) return this.networkSession(toolId, observer);
+    const command = record?.serverUrl || record?.command || "";
+    if (!command.trim()) throw new Error(`No connection config found for tool ${toolId}`);
+    return new McpClient(command, record?.envVars ?? {}, observer, this.port);
+  }
+
+  // A connector's id is its tool record's: temporary until the Gateway
+  // acknowledges the create, the Gateway's own from then on.
+  private networkSession(toolId: string, observer?: StatusObserver): GatewayMcpClient {
+    if (isTemporaryId(toolId)) throw new Error(NOT_ON_GATEWAY);
+    return new GatewayMcpClient(toolId, observer, this.api);
   }
 
   async stopServer(toolId: string): Promise<void> {
@@ -109,6 +148,7 @@ export class McpManager {
 
   /** Starts a throw-away client; never fails and never touches the running servers. */
   async testConnection(request: TestConnectionRequest): Promise<TestConnectionResult> {
+    if (isNetworkKind(request.type)) return this.testNetwork(request);
     const client = new McpClient(
       request.command ?? "",
       request.envVars ?? {},
@@ -124,6 +164,24 @@ export class McpManager {
       await client.close().catch(() => undefined);
       return { success: false, tools: [], error: errorText(error) };
     }
+  }
+
+  private async testNetwork(request: TestConnectionRequest): Promise<TestConnectionResult> {
+    try {
+      return { success: true, tools: await this.networkTools(request), serverInfo: null };
+    } catch (error) {
+      return { success: false, tools: [], error: errorText(error) };
+    }
+  }
+
+  private async networkTools({ toolId, command, apiKey }: TestConnectionRequest) {
+    if (toolId !== undefined) {
+      const client = this.networkSession(toolId);
+      await client.start();
+      return client.tools;
+    }
+    const probe = this.api.probe({ serverUrl: command.trim(), ...(apiKey ? { apiKey } : {}) });
+    return (await bounded(probe, "tools/list", INITIALIZE_TIMEOUT_MS)).tools;
   }
 
   getAvailableTools(): { toolId: string; name: string; mcpTools: McpTool[] }[] {
@@ -211,8 +269,12 @@ export class McpManager {
       : [];
   }
 
+  private storedTool(toolId: string): StoredTool | undefined {
+    return this.storedTools().find((tool) => tool.id === toolId);
+  }
+
   private displayName(toolId: string): string {
-    const match = this.storedTools().find((tool) => tool.id === toolId);
+    const match = this.storedTool(toolId);
     return typeof match?.name === "string" ? match.name : "unknown";
   }
 }

@@ -5,11 +5,11 @@ import { startConnectedServers } from "./startup";
 import { createFakeBridge, type FakeBridge } from "./testing/fake-bridge";
 
 let bridge: FakeBridge;
-const tool = (id: string, name: string, connected: boolean): Tool => ({
+const tool = (id: string, name: string, connected: boolean, toolType = "mcp_stdio"): Tool => ({
   id,
   name,
   connected,
-  toolType: "mcp_stdio",
+  toolType,
   color: "#000",
   letter: name[0],
   createdAt: "x",
@@ -24,8 +24,9 @@ afterEach(() => {
 });
 
 it.each([
-  { name: "inside the host", bridge: true, starts: ["a", "c"], log: true },
-  { name: "in a plain browser", bridge: false, starts: [], log: false },
+  { name: "inside the host", bridge: true, starts: ["a", "c", "d"], failed: true },
+  // Network servers are reached through the Gateway, so a browser tab starts them too.
+  { name: "in a plain browser", bridge: false, starts: ["d"], failed: false },
 ])("starts the connected connectors at once $name, logging each failure", async (c) => {
   if (c.bridge) bridge.install();
   const log = vi.spyOn(console, "log").mockImplementation(() => undefined);
@@ -40,19 +41,21 @@ it.each([
     tool("a", "Alpha", true),
     tool("b", "Beta", false),
     tool("c", "Gamma", true),
+    tool("d", "Delta", true, "mcp_sse"),
+    tool("e", "Epsilon", false, "mcp_sse"),
   ]);
 
   expect(started.mock.calls.map(([id]) => id)).toEqual(c.starts);
   expect(
     log.mock.calls.some(
-      (args) => args[0] === "[App] Auto-starting MCP servers for" && args[1] === 2,
+      (args) => args[0] === "[App] Auto-starting MCP servers for" && args[1] === c.starts.length,
     ),
-  ).toBe(c.log);
+  ).toBe(true);
   await vi.waitFor(() =>
     expect(
       error.mock.calls.filter((args) => args[0] === "[App] Failed to auto-start MCP server:"),
     ).toEqual(
-      c.log
+      c.failed
         ? [
             [
               "[App] Failed to auto-start MCP server:",

@@ -3,12 +3,18 @@
 // the document goes away.
 import { hasBridge } from "../../platform/bridge/bridge";
 import type { Tool } from "../tools";
+import { isNetworkKind } from "./kinds";
 import type { McpManager } from "./mcp-manager";
 
-/** Starts every connected connector's server at once; nobody waits for them. */
+/**
+ * Starts every connected connector's server at once; nobody waits for them.
+ * Without the host (a browser tab) only network servers can be reached.
+ */
 export function startConnectedServers(manager: McpManager, tools: readonly Tool[]): void {
-  if (!hasBridge()) return;
-  const connected = tools.filter((tool) => tool.connected);
+  const local = hasBridge();
+  const connected = tools.filter(
+    (tool) => tool.connected && (local || isNetworkKind(tool.toolType)),
+  );
   if (connected.length === 0) return;
   console.log("[App] Auto-starting MCP servers for", connected.length, "connected tools");
   for (const tool of connected) {

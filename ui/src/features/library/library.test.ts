@@ -134,7 +134,17 @@ describe("hydrate", () => {
         ],
       },
       "GET /tools": {
-        data: [{ id: "t1", name: "files", tool_type: "mcp_stdio", status: "connected" }],
+        data: [
+          { id: "t1", name: "files", tool_type: "mcp_stdio", status: "connected" },
+          {
+            id: "t2",
+            name: "calc",
+            tool_type: "mcp_sse",
+            status: "disconnected",
+            config: { serverUrl: "api-template:calc" },
+            has_key: true,
+          },
+        ],
       },
     });
     const lib = library();
@@ -203,6 +213,17 @@ describe("hydrate", () => {
         letter: "F",
         connected: true,
         createdAt: expect.any(String),
+      },
+      {
+        id: "t2",
+        name: "calc",
+        toolType: "mcp_sse",
+        color: "#0f6e56",
+        letter: "C",
+        connected: false,
+        createdAt: expect.any(String),
+        serverUrl: "api-template:calc",
+        hasKey: true,
       },
     ]);
     expect(stored("zenlark_tools")).toEqual(s.tools);
@@ -307,6 +328,39 @@ describe("optimistic changes", () => {
     });
     expect(stored("zenlark_tools")[0].id).toBe("gw-tool");
     expect(replaced).toEqual([[tool.id, "gw-tool"]]);
+  });
+
+  it("a network tool's server URL goes to the Gateway as its config, on create and on change", async () => {
+    await withGateway({
+      "POST /tools": { data: { id: "gw-net" } },
+      "PUT /tools/gw-net": { data: { id: "gw-net" } },
+    });
+    const store = createToolStore();
+    store.getState().create({
+      name: "Calc",
+      toolType: "mcp_sse",
+      color: "#5E6AD2",
+      letter: "C",
+      connected: true,
+      serverUrl: "https://mcp.example.com/mcp",
+    });
+    await vi.waitFor(() => expect(store.getState().records[0].id).toBe("gw-net"));
+    store.getState().update("gw-net", { connected: false, hasKey: true });
+    store.getState().update("gw-net", { serverUrl: "api-template:calc" });
+    await vi.waitFor(() => expect(gateway.requests).toHaveLength(2));
+    expect(gateway.requests.map((r) => [r.method, r.path, r.body])).toEqual([
+      [
+        "POST",
+        "/tools",
+        {
+          name: "Calc",
+          toolType: "mcp_sse",
+          config: { serverUrl: "https://mcp.example.com/mcp" },
+          permissions: {},
+        },
+      ],
+      ["PUT", "/tools/gw-net", { config: { serverUrl: "api-template:calc" } }],
+    ]);
   });
 
   it("an assistant created from an editor tab keeps that tab and its webhook secret on the new id", async () => {

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, beforeEach, expect, test } from "vitest";
 import { json, startTestServer, type TestServer } from "../testing/http-server";
 import { GatewayError, setGatewayConnection } from "./client";
 import { IdRecord } from "./records";
-import { del, endpoint, endpointsOf, get, post, resource } from "./resource";
+import { del, endpoint, endpointsOf, get, post, putNoContent, resource } from "./resource";
 
 let server: TestServer;
 beforeAll(async () => {
@@ -19,6 +19,7 @@ const things = {
   ...resource("/things", IdRecord),
   runs: get("/things/{id}/runs/{runId}", IdRecord),
   rename: post("/things/{id}/rename", IdRecord, (name: string) => ({ name })),
+  seal: putNoContent("/things/{id}/seal", (word: string) => ({ word })),
 };
 
 test.each([
@@ -63,6 +64,19 @@ test("path parameters are filled in order and encoded; a body mapper shapes the 
   ]);
 });
 
+test("a PUT answered 204 without a body resolves; a failure still raises with the Gateway's text", async () => {
+  server.handle((_req, res) => res.writeHead(204).end());
+  await expect(things.seal("t 1", "closed")).resolves.toBeUndefined();
+  expect(server.requests.map((r) => `${r.method} ${r.url} ${r.body}`)).toEqual([
+    'PUT /things/t%201/seal {"word":"closed"}',
+  ]);
+  server.handle((_req, res) => res.writeHead(404).end("Thing not found"));
+  await expect(things.seal("t1", "x")).rejects.toMatchObject({
+    status: 404,
+    body: "Thing not found",
+  });
+});
+
 test("every declared operation lists its method and path template", () => {
   const api = {
     things,
@@ -78,6 +92,7 @@ test("every declared operation lists its method and path template", () => {
     "DELETE /things/{id}",
     "GET /things/{id}/runs/{runId}",
     "POST /things/{id}/rename",
+    "PUT /things/{id}/seal",
     "POST /v1/stream",
     "DELETE /gone/{id}",
   ]);

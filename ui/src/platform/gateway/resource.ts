@@ -119,9 +119,20 @@ function write(method: "POST" | "PUT") {
 export const post = write("POST");
 export const put = write("PUT");
 
+/** A DELETE; the reply's body is not read. */
 export function del<P extends string>(path: P): Operation<PathParams<P>, void> {
   return operation({ method: "DELETE", path }, async (url) => {
     await gateway.send("DELETE", url);
+  });
+}
+
+/** A PUT answered without a body (204): the last argument becomes the body through `toBody`. */
+export function putNoContent<P extends string, A>(
+  path: P,
+  toBody: (argument: A) => object,
+): Operation<[...PathParams<P>, argument: A], void> {
+  return operation({ method: "PUT", path }, async (url, [argument]) => {
+    await gateway.send("PUT", url, jsonBody(toBody(argument as A)));
   });
 }
 

@@ -1,9 +1,13 @@
 import { useRef, useState } from "react";
 import { Button, Input, Modal, Select } from "../../../components";
-import { useTools, type NewTool, type Tool } from "../../tools";
+import type { Tool } from "../../tools";
 import { writeConnection } from "../connection-store";
-import { CONNECTOR_KINDS, kindColor } from "../kinds";
+import { CONNECTOR_KINDS, isNetworkKind, kindColor } from "../kinds";
+import { mcpManager } from "../mcp-manager";
+import { isServerUrl, saveNetworkConnector } from "../network-connector";
+import { toolRecordFor } from "../tool-record";
 import { errorText } from "../../../platform/error-text";
+import { NetworkFields } from "./NetworkFields";
 
 const TEXTS = {
   list: {
@@ -28,10 +32,26 @@ export interface AddConnectorDialogProps {
   onAdded?(tool: Tool): void;
 }
 
+type Probe = { ok: true; tools: string[] } | { ok: false; error: string } | "running";
+
+function probeText(probe: Probe): string {
+  if (probe === "running") return "Testing…";
+  if (!probe.ok) return probe.error;
+  const { tools } = probe;
+  const list = tools.length > 0 ? `: ${tools.join(", ")}` : "";
+  return `Found ${tools.length} ${tools.length === 1 ? "tool" : "tools"}${list}`;
+}
+
+function probeClass(probe: Probe): string {
+  if (probe === "running") return "zl-conn-muted";
+  return probe.ok ? "zl-conn-ok" : "zl-conn-error";
+}
+
 /**
- * Adds a connector typed in by hand. The server is not started here: connected
- * connectors start at the next sign-in. Kept mounted while closed so that
- * "Cancel" keeps what was typed.
+ * Adds a connector typed in by hand. A network connector is saved on the
+ * Gateway (with its key) and started at once; a local one starts at the
+ * next sign-in. Kept mounted while closed so that "Cancel" keeps what was
+ * typed.
  */
 export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConnectorDialogProps) {
   const texts = TEXTS[variant];
@@ -39,39 +59,48 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
   const [kind, setKind] = useState("mcp_sse");
   const [url, setUrl] = useState("");
   const [apiKey, setApiKey] = useState("");
+  const [probe, setProbe] = useState<Probe | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  // The record made by a try whose connection could not be saved: a retry
-  // reuses it instead of adding a second one.
+  // The record made by a try whose connection or key could not be saved: a
+  // retry reuses it instead of adding a second one.
   const pendingId = useRef<string | null>(null);
+  const network = isNetworkKind(kind);
+  const urlReady = network ? isServerUrl(url) : url.trim() !== "";
 
-  const recordFor = (fields: NewTool): Tool => {
-    const tools = useTools.getState();
-    const id = pendingId.current && useTools.currentId(pendingId.current);
-    const pending = tools.records.find((t) => t.id === id);
-    if (!pending) {
-      const created = tools.create(fields);
-      pendingId.current = created.id;
-      return created;
-    }
-    tools.update(pending.id, fields);
-    // A create the Gateway refused is sent again with the retry.
-    tools.retry(pending.id);
-    return { ...pending, ...fields };
+  // What was found belongs to the URL and key it was found with.
+  const changeUrl = (next: string) => {
+    setUrl(next);
+    setProbe(null);
+  };
+  const changeKey = (next: string) => {
+    setApiKey(next);
+    setProbe(null);
   };
 
   // Shows its own failures in the dialog, so a click need not wait for it.
-  const connect = async () => {
-    const trimmedName = name.trim();
-    setBusy(true);
-    setError(null);
-    const tool = recordFor({
-      name: trimmedName,
-      toolType: kind,
-      color: kindColor(kind),
-      letter: trimmedName.charAt(0).toUpperCase(),
-      connected: true,
-    });
+  const test = async () => {
+    setProbe("running");
+    const result = await mcpManager.testConnection({ command: url, apiKey, type: kind });
+    setProbe(
+      result.success
+        ? { ok: true, tools: result.tools.map((t) => t.name) }
+        : { ok: false, error: result.error },
+    );
+  };
+
+  const saveLocal = async (trimmedName: string): Promise<Tool> => {
+    const tool = toolRecordFor(
+      {
+        name: trimmedName,
+        toolType: kind,
+        color: kindColor(kind),
+        letter: trimmedName.charAt(0).toUpperCase(),
+        connected: true,
+      },
+      pendingId.current,
+    );
+    pendingId.current = tool.id;
     try {
       await writeConnection(tool.id, {
         name: trimmedName,
@@ -80,7 +109,31 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
         apiKey: apiKey.trim(),
       });
     } catch (e) {
-      setError(`Could not store the connection settings: ${errorText(e)}`);
+      throw new Error(`Could not store the connection settings: ${errorText(e)}`, { cause: e });
+    }
+    return tool;
+  };
+
+  // Shows its own failures in the dialog, so a click need not wait for it.
+  const connect = async () => {
+    const trimmedName = name.trim();
+    setBusy(true);
+    setError(null);
+    let tool: Tool;
+    try {
+      tool = network
+        ? await saveNetworkConnector(
+            {
+              name: trimmedName,
+              serverUrl: url,
+              apiKey,
+              discoveredTools: probe !== null && probe !== "running" && probe.ok ? probe.tools : [],
+            },
+            pendingId,
+          )
+        : await saveLocal(trimmedName);
+    } catch (e) {
+      setError(errorText(e));
       setBusy(false);
       return;
     }
@@ -89,6 +142,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
     setName("");
     setUrl("");
     setApiKey("");
+    setProbe(null);
     onClose();
     onAdded?.(tool);
   };
@@ -106,7 +160,7 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
           <Button
             onClick={() => void connect()}
             loading={busy}
-            disabled={!name.trim() || !url.trim()}
+            disabled={!name.trim() || !urlReady}
           >
             Connect
           </Button>
@@ -125,24 +179,49 @@ export function AddConnectorDialog({ open, onClose, variant, onAdded }: AddConne
           label="Type"
           options={CONNECTOR_KINDS.map((k) => ({ value: k.value, label: k.label }))}
           value={kind}
-          onChange={(e) => setKind(e.target.value)}
+          onChange={(e) => {
+            setKind(e.target.value);
+            setProbe(null);
+          }}
         />
-        <Input
-          label="MCP Server URL"
-          placeholder="https://mcp.example.com/sse"
-          hint={texts.urlHint}
-          value={url}
-          onChange={(e) => setUrl(e.target.value)}
-        />
-        <Input
-          label="API Key / Token (optional)"
-          type="password"
-          placeholder="Bearer token or API key"
-          hint={texts.keyHint}
-          value={apiKey}
-          onChange={(e) => setApiKey(e.target.value)}
-          autoComplete="off"
-        />
+        {network ? (
+          <>
+            <NetworkFields url={url} apiKey={apiKey} onUrl={changeUrl} onKey={changeKey} />
+            <div className="zl-conn-test">
+              <Button
+                variant="outline"
+                onClick={() => void test()}
+                disabled={!urlReady || probe === "running"}
+              >
+                Test
+              </Button>
+              {probe && (
+                <p className={probeClass(probe)} role="status">
+                  {probeText(probe)}
+                </p>
+              )}
+            </div>
+          </>
+        ) : (
+          <>
+            <Input
+              label="MCP Server URL"
+              placeholder="https://mcp.example.com/sse"
+              hint={texts.urlHint}
+              value={url}
+              onChange={(e) => setUrl(e.target.value)}
+            />
+            <Input
+              label="API Key / Token (optional)"
+              type="password"
+              placeholder="Bearer token or API key"
+              hint={texts.keyHint}
+              value={apiKey}
+              onChange={(e) => setApiKey(e.target.value)}
+              autoComplete="off"
+            />
+          </>
+        )}
         {error && <p className="zl-conn-error">{error}</p>}
       </div>
     </Modal>

@@ -1,8 +1,12 @@
 import { Check, X } from "lucide-react";
 import { useState } from "react";
 import { Badge, Button, Input, Modal } from "../../../components";
+import { errorText } from "../../../platform/error-text";
+import { isNetworkKind } from "../kinds";
 import { mcpManager } from "../mcp-manager";
+import { isServerUrl } from "../network-connector";
 import { LetterTile } from "./LetterTile";
+import { NetworkFields } from "./NetworkFields";
 
 export interface CatalogueEnvVar {
   name: string;
@@ -27,12 +31,15 @@ export interface ConnectorSaveValues {
   serverUrl: string;
   envVars: Record<string, string>;
   discoveredTools: string[];
+  /** A network server's key, for the Gateway to keep; local servers take theirs from envVars. */
+  apiKey?: string;
 }
 
 export interface ConnectorDialogProps {
   entry: CatalogueEntry | null;
   open: boolean;
-  onSave(entry: CatalogueEntry, values: ConnectorSaveValues): void;
+  /** The dialog waits for a returned promise and shows its failure instead of closing. */
+  onSave(entry: CatalogueEntry, values: ConnectorSaveValues): void | Promise<unknown>;
   onClose(): void;
 }
 
@@ -69,13 +76,41 @@ function DialogBody({
   const [command, setCommand] = useState(entry.url);
   // Only the fields the user typed into are sent.
   const [values, setValues] = useState<Record<string, string>>({});
+  const [apiKey, setApiKey] = useState("");
   const [result, setResult] = useState<{ ok: boolean; message: string; tools: string[] } | null>(
     null,
   );
-  const envVars = entry.envVars ?? [];
-  const ready =
-    command.trim() !== "" &&
-    envVars.every((v) => !v.required || (values[v.name] ?? "").trim() !== "");
+  const [saving, setSaving] = useState(false);
+  const [saveError, setSaveError] = useState<string | null>(null);
+  // A network server has no environment: its one secret is the key the Gateway sends.
+  const network = isNetworkKind(entry.type);
+  const envVars = network ? [] : (entry.envVars ?? []);
+  const ready = network
+    ? isServerUrl(command)
+    : command.trim() !== "" &&
+      envVars.every((v) => !v.required || (values[v.name] ?? "").trim() !== "");
+
+  // Shows its own failures in the dialog, so a click need not wait for it.
+  const save = async (tools: string[]) => {
+    const saved = onSave(entry, {
+      serverUrl: command,
+      envVars: values,
+      discoveredTools: tools,
+      ...(network ? { apiKey } : {}),
+    });
+    if (saved) {
+      setSaving(true);
+      setSaveError(null);
+      try {
+        await saved;
+      } catch (e) {
+        setSaveError(errorText(e));
+        setSaving(false);
+        return;
+      }
+    }
+    onClose();
+  };
 
   // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
@@ -85,6 +120,7 @@ function DialogBody({
         command,
         envVars: values,
         type: entry.type,
+        ...(network ? { apiKey } : {}),
       });
       if (outcome.success) {
         const names = outcome.tools.map((t) => t.name);
@@ -133,13 +169,17 @@ function DialogBody({
               <p>{entry.desc}</p>
             </div>
           </div>
-          <Input
-            label="Server Command"
-            placeholder="npx -y @modelcontextprotocol/server-..."
-            hint="The command or URL used to start the MCP server"
-            value={command}
-            onChange={(e) => setCommand(e.target.value)}
-          />
+          {network ? (
+            <NetworkFields url={command} apiKey={apiKey} onUrl={setCommand} onKey={setApiKey} />
+          ) : (
+            <Input
+              label="Server Command"
+              placeholder="npx -y @modelcontextprotocol/server-..."
+              hint="The command or URL used to start the MCP server"
+              value={command}
+              onChange={(e) => setCommand(e.target.value)}
+            />
+          )}
           {envVars.length > 0 ? (
             <>
               <p className="zl-label">Required Configuration</p>
@@ -156,7 +196,7 @@ function DialogBody({
                 />
               ))}
             </>
-          ) : (
+          ) : network ? null : (
             <p className="zl-conn-note">
               This server requires no additional configuration. Click “Test Connection” to verify
               it’s reachable.
@@ -190,21 +230,13 @@ function DialogBody({
           )}
           <h3>{result.ok ? "Connection successful" : "Connection failed"}</h3>
           <p>{result.message}</p>
+          {saveError && <p className="zl-conn-error">{saveError}</p>}
           <div className="zl-conn-actions">
             <Button variant="secondary" onClick={onClose}>
               Cancel
             </Button>
             {result.ok ? (
-              <Button
-                onClick={() => {
-                  onSave(entry, {
-                    serverUrl: command,
-                    envVars: values,
-                    discoveredTools: result.tools,
-                  });
-                  onClose();
-                }}
-              >
+              <Button onClick={() => void save(result.tools)} loading={saving}>
                 Save Connector
               </Button>
             ) : (

@@ -4,7 +4,7 @@ import { SyncMark } from "../../../components";
 import { useTabsStore } from "../../../app/tabs-store";
 import { useTools } from "../../tools";
 import { mcpManager } from "../mcp-manager";
-import type { ServerStatus } from "../mcp-client";
+import type { ServerStatus } from "../mcp-session";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
 import { removeConnector } from "../remove-connector";

@@ -5,7 +5,7 @@ import type { SyncState } from "../../../records/sync-state";
 import type { Tab } from "../../../app/tabs-store";
 import { useTools, type Tool } from "../../tools";
 import { readConnection, writeConnection, type ConnectionRecord } from "../connection-store";
-import { kindLabel, maskKey } from "../kinds";
+import { isNetworkKind, kindLabel, maskKey, NETWORK_KIND } from "../kinds";
 import { mcpManager } from "../mcp-manager";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
@@ -147,24 +147,33 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
     };
   }, [tool.id]);
 
+  const network = isNetworkKind(tool.toolType) || isNetworkKind(record?.type);
+  // The Gateway keeps a network connector's URL too, so one added on
+  // another machine still shows it.
+  const serverUrl = record?.serverUrl || (network && tool.serverUrl) || "";
   // Local servers are child processes of the desktop host; a browser tab
-  // cannot start them, whatever the Gateway's record says.
-  const needsDesktop = !hasBridge() && (record?.type ?? "mcp_stdio") === "mcp_stdio";
+  // cannot start them, whatever the Gateway's record says. Network ones
+  // are reached through the Gateway from anywhere.
+  const needsDesktop = !hasBridge() && !network;
 
   // Shows its own failures in the dialog, so a click need not wait for it.
   const test = async () => {
-    if (!record?.serverUrl) return;
+    if (!serverUrl) return;
     if (needsDesktop) {
       setOutcome({ ok: false, text: NEEDS_DESKTOP });
       return;
     }
     setTesting(true);
     try {
-      const result = await mcpManager.testConnection({
-        command: record.serverUrl,
-        envVars: record.envVars ?? {},
-        type: record.type ?? "mcp_stdio",
-      });
+      const result = await mcpManager.testConnection(
+        network
+          ? { command: serverUrl, type: NETWORK_KIND, toolId: tool.id }
+          : {
+              command: serverUrl,
+              envVars: record?.envVars ?? {},
+              type: record?.type ?? "mcp_stdio",
+            },
+      );
       if (result.success) {
         const latest: ConnectionRecord = (await readConnection(tool.id)) ?? {};
         const updated = { ...latest, mcpTools: result.tools.map((t) => t.name) };
@@ -194,17 +203,23 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
         </Badge>
       )}
       <p className="zl-conn-type">Type: {kindLabel(tool.toolType)}</p>
-      {record && (
+      {(record || serverUrl) && (
         <div className="zl-conn-details">
           <h3>Connection Details</h3>
           <div className="zl-conn-field">
             <span className="zl-conn-field-label">Server URL</span>
-            <code className="zl-conn-mono">{record.serverUrl}</code>
+            <code className="zl-conn-mono">{serverUrl}</code>
           </div>
-          {record.apiKey && (
+          {record?.apiKey && (
             <div className="zl-conn-field">
               <span className="zl-conn-field-label">API Key</span>
               <code className="zl-conn-mono">{maskKey(record.apiKey)}</code>
+            </div>
+          )}
+          {network && tool.hasKey && (
+            <div className="zl-conn-field">
+              <span className="zl-conn-field-label">API Key</span>
+              <span>Kept by the Gateway</span>
             </div>
           )}
         </div>
@@ -222,11 +237,7 @@ function ConnectorDetail({ tool, sync, onRetry, onRemove }: ConnectorDetailProps
         </div>
       )}
       <div className="zl-conn-test">
-        <Button
-          variant="outline"
-          onClick={() => void test()}
-          disabled={testing || !record?.serverUrl}
-        >
+        <Button variant="outline" onClick={() => void test()} disabled={testing || !serverUrl}>
           {testing ? "Testing..." : "Test Connection"}
         </Button>
         {outcome && (

@@ -3,12 +3,15 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useTabsStore } from "../../../app/tabs-store";
 import { useTools, type Tool } from "../../tools";
+import { setGatewayConnection } from "../../../platform/gateway/client";
 import { createFakeHost } from "../../../platform/testing/fake-host";
+import { startRoutedGateway, type Route } from "../../../platform/testing/routed-gateway";
 import { readConnection, writeConnection } from "../connection-store";
 import { mcpManager, type TestConnectionResult } from "../mcp-manager";
 import { ConnectorDialog, type CatalogueEntry } from "./ConnectorDialog";
 import { ConnectorNavList } from "./ConnectorNavList";
 import { ConnectorsView, NEEDS_DESKTOP } from "./ConnectorsView";
+import { BAD_URL } from "./NetworkFields";
 
 const tool = (id: string, name: string, extra: Partial<Tool> = {}): Tool => ({
   id,
@@ -99,6 +102,7 @@ describe("Add connector dialog", () => {
       const dialog = screen.getByRole("dialog", { name: "Add MCP Connector" });
       const connect = within(dialog).getByRole("button", { name: "Connect" });
       await user.type(within(dialog).getByLabelText("Connector Name"), "Files");
+      await user.selectOptions(within(dialog).getByLabelText("Type"), "mcp_stdio");
       await user.type(within(dialog).getByLabelText("MCP Server URL"), "node fs.js");
       await user.type(within(dialog).getByLabelText("API Key / Token (optional)"), "k-1");
       await user.click(connect);
@@ -339,5 +343,155 @@ describe("connector dialog", () => {
     expect(screen.getByRole("heading", { name: "Connection failed" })).toBeTruthy();
     await user.click(screen.getByRole("button", { name: "Back to Configure" }));
     expect(screen.getByLabelText("Server Command")).toHaveProperty("value", "node gh.js");
+  });
+});
+
+describe("network connectors", () => {
+  let gateway: Awaited<ReturnType<typeof startRoutedGateway>>;
+  let routes: Record<string, Route>;
+  const TWO_TOOLS = { data: { tools: [{ name: "add" }, { name: "echo" }] } };
+
+  beforeEach(async () => {
+    vi.mocked(globalThis.fetch).mockRestore(); // these talk to a real server
+    vi.spyOn(console, "log").mockImplementation(() => undefined);
+    routes = {};
+    gateway = await startRoutedGateway(routes);
+    setGatewayConnection({ baseUrl: gateway.url, apiKey: "k" });
+  });
+  afterEach(async () => {
+    await mcpManager.stopAll();
+    await gateway.close();
+  });
+
+  it("are tested through the Gateway before they exist, and a refused key keeps the dialog open", async () => {
+    const user = userEvent.setup();
+    routes["POST /tools/mcp/probe"] = { status: 502, body: "The MCP server answered HTTP 401" };
+    routes["POST /tools"] = { data: { id: "gw-c" } };
+    routes["PUT /tools/gw-c"] = { data: { id: "gw-c" } };
+    routes["PUT /tools/gw-c/mcp/key"] = { status: 503, body: "The secret store is unavailable" };
+    routes["GET /tools/gw-c/mcp/tools"] = TWO_TOOLS;
+    render(<ConnectorNavList filter="" />);
+    await user.click(screen.getByRole("button", { name: /Add connector/ }));
+    const dialog = screen.getByRole("dialog", { name: "Add MCP Connector" });
+    const testButton = within(dialog).getByRole("button", { name: "Test" });
+    const connect = within(dialog).getByRole("button", { name: "Connect" });
+    await user.type(within(dialog).getByLabelText("Connector Name"), "Calc");
+    const url = within(dialog).getByLabelText("Server URL");
+    await user.type(url, "npx calc-server");
+    expect(within(dialog).getByText(BAD_URL)).toBeTruthy();
+    expect(testButton).toHaveProperty("disabled", true);
+    expect(connect).toHaveProperty("disabled", true);
+
+    await user.clear(url);
+    await user.type(url, "https://calc.example/mcp");
+    await user.type(within(dialog).getByLabelText("API key"), "sk-bad");
+    await user.click(testButton);
+    await waitFor(() =>
+      expect(within(dialog).getByRole("status").textContent).toBe(
+        "The MCP server answered HTTP 401",
+      ),
+    );
+    routes["POST /tools/mcp/probe"] = TWO_TOOLS;
+    await user.clear(within(dialog).getByLabelText("API key"));
+    expect(within(dialog).queryByRole("status")).toBeNull(); // the outcome was for the old key
+    await user.type(within(dialog).getByLabelText("API key"), "sk-good");
+    await user.click(testButton);
+    await waitFor(() =>
+      expect(within(dialog).getByRole("status").textContent).toBe("Found 2 tools: add, echo"),
+    );
+    expect(gateway.requests.map((r) => r.body)).toEqual([
+      { serverUrl: "https://calc.example/mcp", apiKey: "sk-bad" },
+      { serverUrl: "https://calc.example/mcp", apiKey: "sk-good" },
+    ]);
+
+    await user.click(connect);
+    expect(
+      await within(dialog).findByText(
+        "Could not store the API key on the Gateway: The secret store is unavailable",
+      ),
+    ).toBeTruthy();
+    routes["PUT /tools/gw-c/mcp/key"] = { status: 204 };
+    await user.click(connect);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(useTools.getState().records.map((t) => [t.id, t.name, t.hasKey])).toEqual([
+      ["gw-c", "Calc", true],
+    ]);
+    await expect(readConnection("gw-c")).resolves.toEqual({
+      name: "Calc",
+      type: "mcp_sse",
+      serverUrl: "https://calc.example/mcp",
+      mcpTools: ["add", "echo"],
+    });
+    expect(JSON.stringify({ ...window.sessionStorage, ...window.localStorage })).not.toContain(
+      "sk-good",
+    );
+    await waitFor(() => expect(mcpManager.getServerStatus("gw-c")).toBe("ready"));
+  });
+
+  it("in a browser tab, a saved one is tested with what the Gateway keeps", async () => {
+    const user = userEvent.setup();
+    routes["GET /tools/gw-d/mcp/tools"] = TWO_TOOLS;
+    useTools.setState({
+      records: [
+        tool("gw-d", "Docs", {
+          toolType: "mcp_sse",
+          serverUrl: "api-template:docs",
+          hasKey: true,
+        }),
+      ],
+    });
+    render(<ConnectorsView tab={tab()} />);
+    expect(screen.queryByText(NEEDS_DESKTOP)).toBeNull();
+    expect(screen.getByText("api-template:docs")).toBeTruthy();
+    expect(screen.getByText("Kept by the Gateway")).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: "Test Connection" }));
+    expect((await screen.findByRole("status")).textContent).toBe("Connected — 2 tools found");
+    expect(screen.getAllByText(/^(add|echo)$/).map((chip) => chip.textContent)).toEqual([
+      "add",
+      "echo",
+    ]);
+    expect(gateway.requests.map((r) => `${r.method} ${r.path}`)).toEqual([
+      "GET /tools/gw-d/mcp/tools",
+    ]);
+  });
+
+  it("from the catalogue, asks for URL and key, and shows a failed save instead of closing", async () => {
+    const user = userEvent.setup();
+    routes["POST /tools/mcp/probe"] = TWO_TOOLS;
+    const entry: CatalogueEntry = {
+      id: "docs",
+      name: "Docs",
+      desc: "Search the docs.",
+      url: "api-template:docs",
+      type: "mcp_sse",
+      category: "Search",
+      envVars: [{ name: "DOCS_TOKEN", label: "Token", required: true, secret: true }],
+    };
+    const onSave = vi
+      .fn()
+      .mockRejectedValueOnce(new Error("Could not store the API key on the Gateway: down"))
+      .mockResolvedValueOnce(undefined);
+    const onClose = vi.fn();
+    render(<ConnectorDialog entry={entry} open onSave={onSave} onClose={onClose} />);
+    expect(screen.getByLabelText("Server URL")).toHaveProperty("value", "api-template:docs");
+    expect(screen.queryByLabelText("Token *")).toBeNull();
+    await user.type(screen.getByLabelText("API key"), "sk-docs");
+    await user.click(screen.getByRole("button", { name: "Test Connection" }));
+    expect(await screen.findByText("Connected to Docs. Found 2 tools: add, echo")).toBeTruthy();
+    expect(gateway.requests[0].body).toEqual({ serverUrl: "api-template:docs", apiKey: "sk-docs" });
+
+    await user.click(screen.getByRole("button", { name: "Save Connector" }));
+    expect(
+      await screen.findByText("Could not store the API key on the Gateway: down"),
+    ).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("button", { name: "Save Connector" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(onSave).toHaveBeenLastCalledWith(entry, {
+      serverUrl: "api-template:docs",
+      envVars: {},
+      discoveredTools: ["add", "echo"],
+      apiKey: "sk-docs",
+    });
   });
 });

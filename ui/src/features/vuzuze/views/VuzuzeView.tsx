@@ -1,6 +1,6 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { SearchInput } from "../../../components";
-import { ConnectorDialog, type CatalogueEntry } from "../../connectors";
+import { ConnectorDialog, isNetworkKind, type CatalogueEntry } from "../../connectors";
 import { matchesNameOrCategory, useSkills } from "../../skills";
 import { useTools } from "../../tools";
 import { addCatalogueServer } from "../add-server";
@@ -20,6 +20,8 @@ export function VuzuzeView() {
   const [shelf, setShelf] = useState<Shelf>("servers");
   const [query, setQuery] = useState("");
   const [connecting, setConnecting] = useState<CatalogueEntry | null>(null);
+  // The record a failed save of the open entry made, for the dialog's retry.
+  const pending = useRef<string | null>(null);
   // "Added" goes by exact name: a tool or skill added by hand counts too.
   const toolNames = new Set(tools.map((t) => t.name));
   const skillNames = new Set(skills.map((s) => s.name));
@@ -74,7 +76,10 @@ export function VuzuzeView() {
                   key={entry.id}
                   entry={entry}
                   added={toolNames.has(entry.name)}
-                  onAdd={() => setConnecting(entry)}
+                  onAdd={() => {
+                    pending.current = null;
+                    setConnecting(entry);
+                  }}
                 />
               ))
           : SKILL_TEMPLATES.filter((t) => matchesNameOrCategory(t, query)).map((template) => (
@@ -98,7 +103,10 @@ export function VuzuzeView() {
         entry={connecting}
         open={connecting !== null}
         onSave={(entry, values) => {
-          addCatalogueServer(entry, values).catch((error: unknown) =>
+          const added = addCatalogueServer(entry, values, pending);
+          // A network server's key is stored on the Gateway: the dialog shows that failing.
+          if (isNetworkKind(entry.type)) return added;
+          added.catch((error: unknown) =>
             console.warn("[marketplace] connection record not stored:", error),
           );
         }}
