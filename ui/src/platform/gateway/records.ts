@@ -3,10 +3,14 @@
 // pass through untouched, and the area that reads a member checks it.
 import * as v from "valibot";
 
-/** Any JSON object (not an array). */
+/**
+ * Any JSON object (not an array). The list check comes first: an object
+ * schema would copy a list's items into a new object before any check after it.
+ */
 export const GatewayRecord = v.pipe(
-  v.looseObject({}),
+  v.unknown(),
   v.check((value) => !Array.isArray(value), "Invalid type: Expected object but received array"),
+  v.looseObject({}),
 );
 export type GatewayRecord = v.InferOutput<typeof GatewayRecord>;
 
