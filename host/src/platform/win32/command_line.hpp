@@ -15,8 +15,8 @@ std::wstring quote_argument(std::wstring_view argument);
 // not the runtime's: the command after /C is wrapped in one more pair of
 // quotes (/S takes exactly those off) and cmd's special characters are
 // escaped with "^", so `args` reach the program cmd starts as they were given
-// (the rule npm's own Windows launcher follows). "%NAME%" is still expanded
-// when NAME is set: cmd offers no escape for it on a command line.
+// (the rule npm's own Windows launcher follows; "^%" keeps "%NAME%" from
+// being expanded).
 // /D keeps the user's AutoRun commands out of it.
 std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& args);
 

@@ -104,6 +104,7 @@ TEST(Win32ChildProcess, ArgumentsArriveUnchangedDirectlyAndThroughCmd) {
         "tab\there",
         "ünïcödé ✓ 日本語",
         "a&b|c<d>e^f(g)",
+        "100% of %PATH%",
         "@scope/server-filesystem",
     };
     for (bool const through_cmd : {false, true}) {
