@@ -28,6 +28,8 @@ run_suite() {
 
 run_suite "lint" scripts/lint.sh
 run_suite "C++ unit under sanitizers" scripts/test-sanitized.sh
+run_suite "Windows core under Wine" scripts/test-windows.sh
+run_suite "Linux packages (dpkg-deb, lintian)" scripts/check-packages.sh
 run_suite "interface unit (vitest)" npm run --silent test --workspace ui
 run_suite "end-to-end (vitest + chromium + host window)" npm run --silent e2e --workspace ui
 

@@ -10,6 +10,8 @@ packages=(
   libgmime-3.0-dev libre2-dev libgtest-dev libgmock-dev clang-format-14 clang-tidy-14 shellcheck
   webkit2gtk-driver xvfb xauth chromium
   gnome-keyring dbus dbus-x11 procps fonts-dejavu-core wrk
+  g++-mingw-w64-x86-64-posix wine64 googletest
+  dpkg-dev lintian librsvg2-bin
 )
 
 # A newer Node.js installed outside Debian (for example under /usr/local)

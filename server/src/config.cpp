@@ -142,6 +142,8 @@ std::optional<std::string> channel_secret(const Settings& settings, const std::s
 }
 
 std::filesystem::path settings_path(const std::filesystem::path& data_dir) {
+    if (auto file = env("ZENLARK_SETTINGS_FILE"); !file.empty())
+        return file;
     return data_dir / "settings.json";
 }
 

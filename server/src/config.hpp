@@ -98,6 +98,8 @@ struct SettingsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// <data dir>/settings.json, or the file ZENLARK_SETTINGS_FILE names (the
+// Debian package keeps it under /etc/zenlark-gateway/).
 std::filesystem::path settings_path(const std::filesystem::path& data_dir);
 // Reads the settings file (a missing file is an empty one) and adds the
 // "default" provider from ZENLARK_UPSTREAM_URL / ZENLARK_UPSTREAM_KEY.

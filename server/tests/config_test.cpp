@@ -33,6 +33,19 @@ TEST(Settings, RunWorkersIsAWholeNumberFromOneTo64DefaultingToTwo) {
     }
 }
 
+TEST(Settings, ZenlarkSettingsFileMovesTheFileOutOfTheDataFolder) {
+    fixture::TempDir data, config;
+    auto const file = config.path() / "settings.json";
+    std::ofstream(file) << R"({"run_workers": 7})";
+    std::ofstream(data.path() / "settings.json") << R"({"run_workers": 3})";
+    setenv("ZENLARK_SETTINGS_FILE", file.c_str(), 1);
+    EXPECT_EQ(load_settings(data.path()).run_workers, 7u);
+    store_admin_password_hash(data.path(), "hash");
+    unsetenv("ZENLARK_SETTINGS_FILE");
+    EXPECT_EQ(load_settings(config.path()).admin_password_hash, "hash");
+    EXPECT_EQ(load_settings(data.path()).run_workers, 3u);
+}
+
 TEST(Settings, AFileThatIsNotASmallJsonObjectIsRefusedAtStart) {
     for (const std::string& file :
          {std::string("[1, 2]"), std::string("{\"run_workers\": "),

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system_info.hpp"
+
 #ifndef ZENLARK_DEFAULT_GATEWAY_URL
 #define ZENLARK_DEFAULT_GATEWAY_URL "http://127.0.0.1:8787"
 #endif
@@ -39,11 +41,7 @@ static std::string env_or(const char* name, std::string_view fallback) {
 static std::filesystem::path default_data_dir() {
     if (const char* dir = std::getenv("ZENLARK_DATA_DIR"); dir && *dir)
         return dir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::filesystem::path(xdg) / "zenlark";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local/share/zenlark";
-    return std::filesystem::temp_directory_path() / "zenlark";
+    return user_data_dir();
 }
 
 HostOptions read_host_options(int argc, char** argv) {

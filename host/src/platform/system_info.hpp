@@ -15,5 +15,8 @@ std::string os_target();
 std::string machine_arch();
 // The file of the program that is running now (not the name it was started by).
 Result<std::filesystem::path> running_executable();
+// The per-user folder for the host's own data (the settings store), which may
+// not exist yet: under XDG_DATA_HOME on Linux, under %LOCALAPPDATA% on Windows.
+std::filesystem::path user_data_dir();
 
 } // namespace zenlark

@@ -1,5 +1,6 @@
 #include "platform/system_info.hpp"
 
+#include <cstdlib>
 #include <sys/utsname.h>
 
 namespace zenlark {
@@ -22,6 +23,14 @@ Result<std::filesystem::path> running_executable() {
     if (error)
         return Error{"cannot find the installed program: " + error.message()};
     return executable;
+}
+
+std::filesystem::path user_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "zenlark";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/zenlark";
+    return std::filesystem::temp_directory_path() / "zenlark";
 }
 
 } // namespace zenlark

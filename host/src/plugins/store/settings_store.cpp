@@ -24,8 +24,8 @@ Result<std::unique_ptr<SettingsStore>> SettingsStore::open(const std::filesystem
         return Error{"cannot create " + file.parent_path().string() + ": " + error.message()};
     sqlite3* db = nullptr;
     int const opened = sqlite3_open_v2(
-        file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
+        reinterpret_cast<const char*>(file.u8string().c_str()), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     std::unique_ptr<SettingsStore> store(new SettingsStore(db, file));
     if (opened != SQLITE_OK)
         return failure(db, "cannot open " + file.string());

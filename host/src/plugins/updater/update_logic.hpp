@@ -35,6 +35,8 @@ Result<UpdateManifest> parse_manifest(std::string_view text);
 int compare_versions(std::string_view left, std::string_view right);
 std::optional<std::string> decode_base64(std::string_view text);
 // True only for a well-formed key and a signature that matches `content`.
+// Defined with the build's Ed25519 library (OpenSSL on Linux); a build without
+// one refuses every package.
 Result<> verify_signature(std::string_view content, std::string_view signature_base64,
                           std::string_view public_key_base64);
 
