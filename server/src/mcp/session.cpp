@@ -98,7 +98,7 @@ Result<json> Session::request_once(const std::string& method, const json& params
     return response["result"];
 }
 
-Result<json> Session::request(const std::string& method, json params) {
+Result<json> Session::request(const std::string& method, const json& params) {
     auto answer = request_once(method, params);
     if (std::holds_alternative<Failure>(answer) && m_transport.session_expired()) {
         m_transport.reset();
@@ -116,7 +116,7 @@ Result<json> Session::list_tools() {
         json params = json::object();
         if (!cursor.is_null())
             params["cursor"] = cursor;
-        auto answer = request("tools/list", std::move(params));
+        auto answer = request("tools/list", params);
         if (auto* failure = std::get_if<Failure>(&answer))
             return *failure;
         auto& result = std::get<json>(answer);

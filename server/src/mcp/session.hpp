@@ -38,7 +38,7 @@ class Session {
     bool broken() const { return m_broken; }
 
   private:
-    Result<nlohmann::json> request(const std::string& method, nlohmann::json params);
+    Result<nlohmann::json> request(const std::string& method, const nlohmann::json& params);
     Result<nlohmann::json> request_once(const std::string& method, const nlohmann::json& params);
     Result<bool> initialize();
     template <class T> Result<T> run(boost::asio::awaitable<Result<T>> operation);
