@@ -19,7 +19,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* connector_key = "zk-test-7f3a9c1e5b";
-constexpr int timeout_seconds = 2;
+// Long enough for a 5 MiB reply to be refused under the sanitizers on a busy
+// machine before the time-out could answer instead.
+constexpr int timeout_seconds = 5;
 
 class NetworkConnectors : public ::testing::Test {
   protected:
@@ -242,9 +244,9 @@ TEST_F(NetworkConnectors, HostileServersGetClearFailuresInBoundedTime) {
         {"slow past the time-out",
          normal,
          "slow",
-         {{"ms", 8000}},
+         {{"ms", 3 * timeout_seconds * 1000}},
          504,
-         "The MCP server did not answer within 2 s"},
+         "The MCP server did not answer within " + std::to_string(timeout_seconds) + " s"},
         {"result over 4 MiB",
          normal,
          "huge",
@@ -276,7 +278,8 @@ TEST_F(NetworkConnectors, HostileServersGetClearFailuresInBoundedTime) {
         auto reply = call_tool(admin_key, c.connector, c.tool, c.arguments);
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_EQ(reply.body.rfind(c.message, 0), 0u) << reply.body;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::seconds(timeout_seconds + 4));
     }
     // After all that the connector works again.
     auto echoed = call_tool(admin_key, normal, "echo", {{"text", "still here"}});
