@@ -1,43 +1,26 @@
 #include "support/mcp_server.hpp"
 
+#include "support/child_start.hpp"
+
 #include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace zenlark::fixture {
 
 McpServerProcess::McpServerProcess(std::vector<std::string> extra_args) {
-    std::vector<std::string> argv = {"node", ZENLARK_MCP_FIXTURE, "--port", "0"};
+    // env finds node on PATH in the child, where nothing else runs.
+    std::vector<std::string> argv = {"/usr/bin/env", "node", ZENLARK_MCP_FIXTURE, "--port", "0"};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-    // Made before the fork: nothing may allocate between fork and exec.
-    std::vector<char*> args;
-    for (auto& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0)
-        throw std::runtime_error("pipe");
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
-        close(out_pipe[0]);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    std::string line;
-    char c;
-    while (read(out_pipe[0], &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    close(out_pipe[0]);
+    auto started = start_child(std::move(argv), environment_with({}));
+    m_pid = started.pid;
     constexpr std::string_view prefix = "listening ";
-    if (line.rfind(prefix, 0) != 0) {
+    if (started.first_line.rfind(prefix, 0) != 0) {
         ::kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
-        throw std::runtime_error("the MCP test server did not start: " + line);
+        throw std::runtime_error("the MCP test server did not start: " + started.first_line);
     }
-    m_port = std::stoi(line.substr(prefix.size()));
+    m_port = std::stoi(started.first_line.substr(prefix.size()));
 }
 
 McpServerProcess::~McpServerProcess() {

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "support/child_start.hpp"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -71,18 +73,6 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     }
     reply.body = parser.get().body();
     return reply;
-}
-
-// An exec argument or environment list. Made before a fork: between fork and
-// exec in a threaded process only async-signal-safe calls are allowed, and an
-// allocation there can hang on a lock another thread held at the fork.
-static std::vector<char*> null_terminated(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    out.reserve(texts.size() + 1);
-    for (auto& text : texts)
-        out.push_back(text.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 std::pair<int, std::string> run_command(std::vector<std::string> argv,
@@ -170,42 +160,14 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
     std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "serve",  "--listen",
                                      "127.0.0.1:0",       "--data", data_dir.string()};
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string_view text(*entry);
-        if (!env.contains(std::string(text.substr(0, text.find('=')))))
-            environment.emplace_back(text);
-    }
-    for (const auto& [name, value] : env)
-        environment.push_back(name + "=" + value);
-    auto args = null_terminated(argv);
-    auto envp = null_terminated(environment);
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0)
-        throw std::runtime_error("pipe");
-    m_pid = fork();
-    if (m_pid == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
-        close(out_pipe[0]);
-        if (!log.empty()) {
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            dup2(fd, STDERR_FILENO);
-        }
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    std::string line;
-    char c;
-    while (read(out_pipe[0], &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    close(out_pipe[0]);
+    auto started = start_child(std::move(argv), environment_with(env), log);
+    m_pid = started.pid;
     constexpr std::string_view prefix = "listening on http://";
-    if (line.rfind(prefix, 0) != 0) {
+    if (started.first_line.rfind(prefix, 0) != 0) {
         kill_hard();
-        throw std::runtime_error("gateway did not start: " + line);
+        throw std::runtime_error("gateway did not start: " + started.first_line);
     }
-    m_port = std::stoi(line.substr(line.rfind(':') + 1));
+    m_port = std::stoi(started.first_line.substr(started.first_line.rfind(':') + 1));
 }
 
 void GatewayProcess::kill_hard() {
