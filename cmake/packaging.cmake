@@ -2,6 +2,10 @@
 # host with its desktop entry and icons, and "zenlark-gateway", the Gateway as a
 # systemd service under its own user. Dependencies come from the shared
 # libraries each program links (dpkg-shlibdeps).
+# scripts/package.sh builds the packaged programs itself; without this, cpack's
+# install step would first build every target, the test programs included.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
