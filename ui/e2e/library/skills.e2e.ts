@@ -177,7 +177,8 @@ test("an exported file imported again is one skill; a blank file is kept with th
 test("the Vuzuze shows the Gateway's server catalogue, and the built-in one once the Gateway is gone", async () => {
   await openFromViewMenu("Vuzuze");
   let view = page.locator(".zl-vz-view");
-  await view.getByRole("tab", { name: "MCP Servers (14)" }).waitFor();
+  // The Gateway's catalogue: the 14 command-line servers and 3 network ones.
+  await view.getByRole("tab", { name: "MCP Servers (17)" }).waitFor();
   await card("Filesystem").getByText("api-template:filesystem").waitFor();
   expect(await view.getByText(/skills installed · .* connectors active/).textContent()).toMatch(
     /^\d+ skills installed · 0 connectors active · Share skills as markdown files with your team$/,
