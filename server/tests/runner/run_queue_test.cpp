@@ -83,7 +83,7 @@ class ProbeKind final : public runner::RunKind {
 
 struct QueueFixture {
     fixture::TempDir dir;
-    store::Store store{dir.path()};
+    store::Store store{zenlark::fixture::test_database(dir.path())};
     Settings settings;
     std::shared_ptr<ProbeKind> probe = std::make_shared<ProbeKind>();
     std::string tenant =

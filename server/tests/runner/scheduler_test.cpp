@@ -93,7 +93,7 @@ TEST(CronSchedule, MatchesTheMinutesItNames) {
 
 TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings; // no provider: the run is recorded as failed, naming the model
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto add = [&](const std::string& name, const std::string& cron, const std::string& status) {
@@ -124,7 +124,7 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
 
 TEST(Scheduler, QueuesADailyCompactionForEachTenantWithUncompressedEventsAt3Utc) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings; // no provider: the compactor writes digests
     auto [with_events, without] = store.write([](store::Database& db) {
         auto busy = store::ensure_tenant(db, "busy");
@@ -153,7 +153,7 @@ TEST(Scheduler, QueuesADailyCompactionForEachTenantWithUncompressedEventsAt3Utc)
 
 TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings;
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto berlin =
@@ -183,7 +183,7 @@ TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {
 
 TEST(Scheduler, AtStartRunsTheLatestMissedFireAndRecordsTheEarlierOnesSkipped) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings;
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto daily = insert_automation(store, tenant, "daily", "0 10 * * *", "active");
@@ -222,7 +222,7 @@ TEST(Scheduler, AtStartRunsTheLatestMissedFireAndRecordsTheEarlierOnesSkipped) {
 
 TEST(Scheduler, DeletesSignInCodesSomeMinutesAfterTheyExpire) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     auto now = system_clock::now();
     auto expired_at = [&](system_clock::duration ago) {
         return store.write([&](store::Database& db) {
