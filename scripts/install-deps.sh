@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates curl
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev brotli libsecret-1-dev libsqlite3-dev
   nlohmann-json3-dev libhowardhinnant-date-dev tzdata libboost-dev libboost-system-dev libssl-dev
+  postgresql libpq-dev sqlite3
   libgmime-3.0-dev libre2-dev libgtest-dev libgmock-dev clang-format-14 clang-tidy-14 shellcheck
   webkit2gtk-driver xvfb xauth chromium
   gnome-keyring dbus dbus-x11 procps fonts-dejavu-core wrk

@@ -164,6 +164,7 @@ Settings load_settings(const std::filesystem::path& data_dir) {
         settings.device_tenant = tenant;
     read_whole_number(file, "run_workers", 64, settings.run_workers);
     read_whole_number(file, "run_reply_wait_seconds", 3600, settings.run_reply_wait_seconds);
+    read_whole_number(file, "run_lease_seconds", 3600, settings.run_lease_seconds);
     read_whole_number(file, "reserve_completion_tokens", 1000000,
                       settings.reserve_completion_tokens);
     read_whole_number(file, "max_connections", 1000000, settings.max_connections);

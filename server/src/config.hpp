@@ -49,6 +49,10 @@ struct Settings {
     // How long a manual run's request waits for the outcome before it is
     // answered with status "running" (the run goes on and is recorded).
     size_t run_reply_wait_seconds = 120;
+    // How long a Gateway's claim on a run it is running lasts unless renewed
+    // (every third of it); a run whose Gateway died is interrupted once its
+    // lease lapses, by any Gateway on the database.
+    size_t run_lease_seconds = 30;
     // Completion tokens held against the budget for a request that sets no
     // max_tokens; the hold is settled to the real figure when the reply ends.
     size_t reserve_completion_tokens = 4096;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -22,19 +23,23 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
 
 constexpr const char* usage_text =
     "usage:\n"
-    "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--ui DIR] [--smtp HOST:PORT]\n"
-    "                        [--inbox-domain DOMAIN] [--io-threads N]   (N: default one per "
-    "core)\n"
-    "  zenlark-gateway key create [--data DIR] [--tenant SLUG] [--email E] [--name N]\n"
-    "                             [--role admin|member]   (default: admin for a tenant's first "
-    "user)\n"
-    "  zenlark-gateway key revoke [--data DIR] --prefix P   (P: the key's first 12 characters)\n"
+    "  zenlark-gateway serve [--listen HOST:PORT] [--data DIR] [--database URL] [--ui DIR]\n"
+    "                        [--smtp HOST:PORT] [--inbox-domain DOMAIN] [--io-threads N]\n"
+    "                        (N: default one per core)\n"
+    "  zenlark-gateway key create [--data DIR] [--database URL] [--tenant SLUG] [--email E]\n"
+    "                             [--name N] [--role admin|member]   (default: admin for a\n"
+    "                             tenant's first user)\n"
+    "  zenlark-gateway key revoke [--data DIR] [--database URL] --prefix P   (P: the key's first\n"
+    "                             12 characters)\n"
+    "  URL: sqlite:PATH (default: DIR/gateway.db) or postgresql://USER:PASSWORD@HOST:PORT/DB,\n"
+    "       also from ZENLARK_DATABASE_URL\n"
     "  zenlark-gateway admin set-password [--data DIR]   (reads the password from stdin)\n"
     "  zenlark-gateway routes   (prints the route table, one METHOD /path a line)\n";
 
@@ -78,6 +83,24 @@ std::filesystem::path data_dir(const Arguments& args) {
     auto it = args.options.find("data");
     return it == args.options.end() ? zenlark::default_data_dir()
                                     : std::filesystem::path(it->second);
+}
+
+// --database, else ZENLARK_DATABASE_URL, else the data folder's SQLite file.
+// Null (with the reason on stderr) when the URL cannot be used.
+std::unique_ptr<zenlark::store::Store> open_store(const Arguments& args) {
+    std::string text;
+    if (auto it = args.options.find("database"); it != args.options.end())
+        text = it->second;
+    else if (const char* env = std::getenv("ZENLARK_DATABASE_URL"); env && *env)
+        text = env;
+    if (text.empty())
+        return std::make_unique<zenlark::store::Store>(data_dir(args));
+    auto parsed = zenlark::store::parse_database_url(text);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "--database: " << *error << "\n";
+        return nullptr;
+    }
+    return std::make_unique<zenlark::store::Store>(std::get<zenlark::store::DatabaseUrl>(parsed));
 }
 
 bool parse_endpoint(const char* option, const std::string& text, std::string& host,
@@ -137,7 +160,8 @@ start_mail_intake(const zenlark::ServeOptions& options, const zenlark::Settings&
 }
 
 int serve(const Arguments& args) {
-    if (!check_options(args, {"listen", "data", "ui", "smtp", "inbox-domain", "io-threads"}))
+    if (!check_options(args,
+                       {"listen", "data", "database", "ui", "smtp", "inbox-domain", "io-threads"}))
         return 2;
     zenlark::ServeOptions options;
     options.data_dir = data_dir(args);
@@ -164,7 +188,10 @@ int serve(const Arguments& args) {
     auto settings = zenlark::load_settings(options.data_dir);
     if (auto it = args.options.find("inbox-domain"); it != args.options.end())
         settings.inbox_domain = it->second;
-    zenlark::store::Store store(options.data_dir);
+    auto opened = open_store(args);
+    if (!opened)
+        return 2;
+    auto& store = *opened;
     // A client that vanishes mid-write must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     zenlark::runner::RunQueue runs(store, settings, zenlark::runner::standard_run_kinds(),
@@ -188,15 +215,17 @@ int serve(const Arguments& args) {
 
 // A running Gateway stops taking the key within the life of its key cache.
 int revoke_key(const Arguments& args) {
-    if (!check_options(args, {"data", "prefix"}))
+    if (!check_options(args, {"data", "database", "prefix"}))
         return 2;
     auto prefix = args.options.find("prefix");
     if (prefix == args.options.end() || prefix->second.size() != 12) {
         std::cerr << "--prefix expects the key's first 12 characters\n";
         return 2;
     }
-    zenlark::store::Store store(data_dir(args));
-    auto revoked = store.write([&](zenlark::store::Database& db) {
+    auto store = open_store(args);
+    if (!store)
+        return 2;
+    auto revoked = store->write([&](zenlark::store::Database& db) {
         return zenlark::auth::revoke_api_keys(db, prefix->second);
     });
     std::cout << "Revoked " << revoked << " key(s) starting " << prefix->second << std::endl;
@@ -204,7 +233,7 @@ int revoke_key(const Arguments& args) {
 }
 
 int create_key(const Arguments& args) {
-    if (!check_options(args, {"data", "tenant", "email", "name", "role"}))
+    if (!check_options(args, {"data", "database", "tenant", "email", "name", "role"}))
         return 2;
     auto option = [&](const char* name, const char* fallback) {
         auto it = args.options.find(name);
@@ -221,8 +250,10 @@ int create_key(const Arguments& args) {
             return 2;
         }
     }
-    zenlark::store::Store store(data_dir(args));
-    auto key = store.write([&](zenlark::store::Database& db) {
+    auto store = open_store(args);
+    if (!store)
+        return 2;
+    auto key = store->write([&](zenlark::store::Database& db) {
         auto tenant_id = zenlark::areas::tenants::ensure_tenant(db, tenant_slug);
         auto user = zenlark::auth::ensure_user(db, tenant_id, email, name,
                                                zenlark::auth::ExistingUser::Rename);

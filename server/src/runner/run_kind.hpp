@@ -45,9 +45,10 @@ class RunKind {
     // bookkeeping (its last-run fields).
     virtual void settle(store::Database& db, const areas::runs::ClaimedRun& run,
                         const RunResult& result) const = 0;
-    // At start-up, inside the transaction that marks runs left running
-    // interrupted: the kind's own rows of those runs.
-    virtual void interrupt(store::Database&) const {}
+    // Inside the transaction that marks an abandoned run of this kind
+    // interrupted (at start-up, or when its Gateway's lease lapsed): the
+    // kind's own rows of that run.
+    virtual void interrupt(store::Database&, const areas::runs::ClaimedRun&) const {}
     // Inside the transaction that records the outcome: the delivery channels
     // the run's record names (JSON text of an array), which decide whether its
     // output waits for approval.
@@ -66,7 +67,6 @@ class RunKinds {
   public:
     void add(std::string name, std::shared_ptr<const RunKind> kind);
     const RunKind* find(const std::string& name) const;
-    void for_each(const std::function<void(const RunKind&)>& visit) const;
 
   private:
     std::map<std::string, std::shared_ptr<const RunKind>> m_kinds;

@@ -15,11 +15,6 @@ const RunKind* RunKinds::find(const std::string& name) const {
     return it == m_kinds.end() ? nullptr : it->second.get();
 }
 
-void RunKinds::for_each(const std::function<void(const RunKind&)>& visit) const {
-    for (const auto& [name, kind] : m_kinds)
-        visit(*kind);
-}
-
 std::string parent_channels(store::Database& db, const std::string& table,
                             const areas::runs::ClaimedRun& run) {
     auto stmt = db.prepare("SELECT channels FROM " + table + " WHERE tenant_id = ? AND id = ?");

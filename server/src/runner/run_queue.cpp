@@ -1,5 +1,8 @@
 #include "runner/run_queue.hpp"
 
+#include "util/crypto.hpp"
+#include "util/time.hpp"
+
 #include <iostream>
 
 namespace zenlark::runner {
@@ -15,18 +18,29 @@ constexpr auto idle_poll = 5s;
 
 RunQueue::RunQueue(store::Store& store, const Settings& settings, RunKinds kinds,
                    size_t worker_count)
-    : m_store(store), m_settings(settings), m_kinds(std::move(kinds)),
-      m_worker_count(worker_count) {}
+    : m_store(store), m_settings(settings), m_kinds(std::move(kinds)), m_worker_count(worker_count),
+      m_owner(util::uuid_v4()) {}
 
 RunQueue::~RunQueue() {
     stop();
 }
 
-void RunQueue::start() {
-    auto interrupted = m_store.write([this](store::Database& db) {
-        m_kinds.for_each([&](const RunKind& kind) { kind.interrupt(db); });
-        return areas::runs::interrupt_running(db);
+namespace {
+// Marks abandoned runs (and the kinds' rows of them) interrupted; returns how many.
+int64_t interrupt_abandoned(store::Store& store, const RunKinds& kinds, bool all) {
+    return store.write([&](store::Database& db) {
+        auto interrupted = areas::runs::interrupt_abandoned(db, util::now_iso(), all);
+        for (const auto& run : interrupted)
+            if (const auto* kind = kinds.find(run.kind))
+                kind->interrupt(db, run);
+        return static_cast<int64_t>(interrupted.size());
     });
+}
+} // namespace
+
+void RunQueue::start() {
+    bool sole_gateway = m_store.dialect() == store::Dialect::Sqlite;
+    auto interrupted = interrupt_abandoned(m_store, m_kinds, sole_gateway);
     if (interrupted > 0)
         std::cerr << "runs: " << interrupted
                   << " run(s) left under way by an earlier process are now interrupted"
@@ -35,6 +49,32 @@ void RunQueue::start() {
     m_stopping = false;
     for (size_t i = 0; i < m_worker_count; ++i)
         m_workers.emplace_back([this] { work(); });
+    m_lease_keeper = std::thread([this] { keep_leases(); });
+}
+
+areas::runs::Lease RunQueue::lease() const {
+    return {m_owner, util::iso_time(util::Clock::now() +
+                                    std::chrono::seconds(m_settings.run_lease_seconds))};
+}
+
+void RunQueue::keep_leases() {
+    // Renewed three times a lease, so one slow round does not let it lapse.
+    auto period = std::chrono::milliseconds(m_settings.run_lease_seconds * 1000 / 3);
+    std::unique_lock lock(m_mutex);
+    while (!m_stop.wait_for(lock, period, [this] { return m_stopping; })) {
+        lock.unlock();
+        try {
+            m_store.write([&](store::Database& db) { areas::runs::renew_leases(db, lease()); });
+            if (auto interrupted = interrupt_abandoned(m_store, m_kinds, false); interrupted > 0)
+                std::cerr << "runs: " << interrupted
+                          << " run(s) whose Gateway stopped renewing their lease are now "
+                             "interrupted"
+                          << std::endl;
+        } catch (const std::exception& error) {
+            std::cerr << "runs: keeping leases: " << error.what() << std::endl;
+        }
+        lock.lock();
+    }
 }
 
 void RunQueue::on_output(RunOutput listener) {
@@ -47,9 +87,12 @@ void RunQueue::stop() {
         m_stopping = true;
     }
     m_wake.notify_all();
+    m_stop.notify_all();
     for (auto& worker : m_workers)
         worker.join();
     m_workers.clear();
+    if (m_lease_keeper.joinable())
+        m_lease_keeper.join();
     std::lock_guard lock(m_mutex);
     m_waiters.clear();
 }
@@ -116,7 +159,8 @@ void RunQueue::work() {
         lock.unlock();
         std::optional<areas::runs::ClaimedRun> run;
         try {
-            run = m_store.write([](store::Database& db) { return areas::runs::claim_next(db); });
+            run = m_store.write(
+                [this](store::Database& db) { return areas::runs::claim_next(db, lease()); });
             if (run)
                 execute(*run);
             else

@@ -51,9 +51,12 @@ class RunQueue {
     RunQueue(const RunQueue&) = delete;
     RunQueue& operator=(const RunQueue&) = delete;
 
-    // Marks runs left running by a previous process interrupted (they may have
-    // been half done, so they are not repeated), then starts the workers.
-    // Runs left queued never started and are taken as usual.
+    // Marks runs abandoned by a process that died interrupted (they may have
+    // been half done, so they are not repeated), then starts the workers and
+    // the lease keeper. Runs left queued never started and are taken as usual.
+    // Several Gateways may share the database: each claims a run under a
+    // lease it renews while the run goes on, and any of them interrupts runs
+    // whose lease lapsed.
     void start();
     // Adds a listener for run outputs; call before start().
     void on_output(RunOutput listener);
@@ -72,6 +75,8 @@ class RunQueue {
 
   private:
     void work();
+    void keep_leases();
+    areas::runs::Lease lease() const;
     void execute(const areas::runs::ClaimedRun& run);
     RunResult perform(const areas::runs::ClaimedRun& run);
     std::optional<nlohmann::json> record_outcome(const areas::runs::ClaimedRun& run,
@@ -84,10 +89,13 @@ class RunQueue {
     RunKinds m_kinds;
     size_t m_worker_count;
     std::vector<std::thread> m_workers;
+    std::thread m_lease_keeper;
+    const std::string m_owner; // names this process's leases
 
     std::mutex m_mutex;
     std::condition_variable m_wake;    // a run was queued, or stop
     std::condition_variable m_settled; // a run ended
+    std::condition_variable m_stop;    // stop, for the lease keeper
     uint64_t m_generation = 0;         // counts enqueues, so a wake-up is never lost
     size_t m_under_way = 0;
     bool m_stopping = false;

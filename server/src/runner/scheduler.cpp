@@ -88,26 +88,37 @@ size_t Scheduler::tidy(system_clock::time_point now) {
     // A client polls every few seconds, so it learns of the expiry (410)
     // well before its code is gone (404).
     constexpr auto grace = minutes(10);
-    return m_store.write(
-        [&](store::Database& db) { return areas::device::delete_expired_codes(db, now - grace); });
+    // Claims are kept long past any clock skew between Gateways.
+    constexpr auto claims_kept = hours(48);
+    return m_store.write([&](store::Database& db) {
+        forget_fires_before(db, floor<minutes>(now - claims_kept));
+        return areas::device::delete_expired_codes(db, now - grace);
+    });
 }
 
 size_t Scheduler::run_due(SysMinutes minute) {
-    auto schedules = m_store.write([&](store::Database& db) {
+    // Due fires are claimed in the transaction that reads them; a Gateway
+    // that dies between the claim and the queueing loses that one fire rather
+    // than letting another Gateway repeat it.
+    auto due = m_store.write([&](store::Database& db) {
         set_last_checked_minute(db, minute);
-        return active_schedules(db);
+        auto schedules = active_schedules(db);
+        std::erase_if(schedules, [&](const Scheduled& scheduled) {
+            return !scheduled.schedule.fires(minute) ||
+                   !claim_fire(db, scheduled.kind, scheduled.id, minute);
+        });
+        return schedules;
     });
     size_t queued = 0;
-    for (const auto& scheduled : schedules) {
+    for (const auto& scheduled : due) {
         // A record deleted since the read above is simply not queued.
-        if (scheduled.schedule.fires(minute) &&
-            m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id, "schedule",
+        if (m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id, "schedule",
                             scheduled.source(), ""}))
             ++queued;
     }
     auto minute_of_day = (minute - floor<days>(minute)).count();
     if (minute_of_day == areas::memory::compaction_minute_of_day)
-        queued += areas::memory::queue_compactions(m_store, m_runs);
+        queued += areas::memory::queue_compactions(m_store, m_runs, minute);
     return queued;
 }
 
@@ -131,8 +142,11 @@ size_t Scheduler::catch_up(system_clock::time_point now) {
                      missed_source(scheduled, *missed.last_skipped), "", ""},
                     util::iso_time(*missed.last_skipped), skipped_message(missed));
             });
-        if (missed.run && m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id,
-                                          "schedule", missed_source(scheduled, *missed.run), ""}))
+        if (missed.run && m_store.write([&](store::Database& db) {
+                return claim_fire(db, scheduled.kind, scheduled.id, *missed.run);
+            }) &&
+            m_runs.enqueue({scheduled.kind, scheduled.tenant_id, "", scheduled.id, "schedule",
+                            missed_source(scheduled, *missed.run), ""}))
             ++queued;
     }
     return queued;

@@ -1,5 +1,7 @@
 #include "runner/schedules.hpp"
 
+#include "util/time.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace zenlark::runner {
@@ -52,6 +54,24 @@ std::optional<SysMinutes> last_checked_minute(store::Database& db) {
 void set_last_checked_minute(store::Database& db, SysMinutes minute) {
     db.prepare("INSERT INTO scheduler_state (id, last_checked_minute) VALUES (1, ?) "
                "ON CONFLICT (id) DO UPDATE SET last_checked_minute = excluded.last_checked_minute")
+        .bind(1, static_cast<int64_t>(minute.time_since_epoch().count()))
+        .run();
+}
+
+bool claim_fire(store::Database& db, const std::string& kind, const std::string& parent_id,
+                SysMinutes minute) {
+    db.prepare("INSERT INTO schedule_fires (kind, parent_id, minute, claimed_at) "
+               "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING")
+        .bind(1, kind)
+        .bind(2, parent_id)
+        .bind(3, static_cast<int64_t>(minute.time_since_epoch().count()))
+        .bind(4, util::now_iso())
+        .run();
+    return db.changes() == 1;
+}
+
+void forget_fires_before(store::Database& db, SysMinutes minute) {
+    db.prepare("DELETE FROM schedule_fires WHERE minute < ?")
         .bind(1, static_cast<int64_t>(minute.time_since_epoch().count()))
         .run();
 }

@@ -32,4 +32,12 @@ std::vector<Scheduled> active_schedules(store::Database& db);
 std::optional<SysMinutes> last_checked_minute(store::Database& db);
 void set_last_checked_minute(store::Database& db, SysMinutes minute);
 
+// Claims the fire of `kind`'s `parent_id` at `minute` for this Gateway; false
+// when a Gateway on the same database claimed it first, so every fire
+// happens once however many Gateways share the database.
+bool claim_fire(store::Database& db, const std::string& kind, const std::string& parent_id,
+                SysMinutes minute);
+// Forgets the claims of fires before `minute`.
+void forget_fires_before(store::Database& db, SysMinutes minute);
+
 } // namespace zenlark::runner

@@ -33,8 +33,8 @@ RunResult WorkflowRun::perform(store::Store& store, const Settings& settings,
     return WorkflowEngine(store, settings, run, std::move(*workflow)).run();
 }
 
-void WorkflowRun::interrupt(store::Database& db) const {
-    areas::workflows::interrupt_running_steps(db);
+void WorkflowRun::interrupt(store::Database& db, const areas::runs::ClaimedRun& run) const {
+    areas::workflows::interrupt_running_steps(db, run.id);
 }
 
 } // namespace zenlark::runner

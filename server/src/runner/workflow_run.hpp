@@ -15,7 +15,7 @@ class WorkflowRun final : public RunKind {
                       const areas::runs::ClaimedRun& run) const override;
     void settle(store::Database&, const areas::runs::ClaimedRun&, const RunResult&) const override {
     }
-    void interrupt(store::Database& db) const override;
+    void interrupt(store::Database& db, const areas::runs::ClaimedRun& run) const override;
     std::string channels(store::Database& db, const areas::runs::ClaimedRun& run) const override {
         return parent_channels(db, "workflows", run);
     }

@@ -7,12 +7,26 @@
 
 namespace zenlark::store {
 
-int schema_version(Database& db) {
-    db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL, "
-            "description TEXT NOT NULL, applied_at TEXT NOT NULL)");
+namespace {
+int recorded_version(Database& db) {
     auto stmt = db.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
     stmt.step();
     return static_cast<int>(stmt.integer(0));
+}
+
+// Made under the write lock: two Gateways starting together on one PostgreSQL
+// database would otherwise race to create it.
+void create_version_table(Database& db) {
+    WriteTransaction tx(db);
+    db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL, "
+            "description TEXT NOT NULL, applied_at TEXT NOT NULL)");
+    tx.commit();
+}
+} // namespace
+
+int schema_version(Database& db) {
+    create_version_table(db);
+    return recorded_version(db);
 }
 
 int migrate(Database& db, int target_version) {
@@ -21,7 +35,7 @@ int migrate(Database& db, int target_version) {
         target_version = list.back().version;
     int current = schema_version(db);
     if (current > list.back().version)
-        throw DatabaseError("the data directory was written by a newer zenlark-gateway (schema " +
+        throw DatabaseError("the database was written by a newer zenlark-gateway (schema " +
                             std::to_string(current) + ", this binary knows " +
                             std::to_string(list.back().version) + ")");
     for (const auto& migration : list) {
@@ -29,9 +43,9 @@ int migrate(Database& db, int target_version) {
             continue;
         WriteTransaction tx(db);
         // Re-check under the write lock: another process may have migrated meanwhile.
-        if (schema_version(db) >= migration.version)
+        if (recorded_version(db) >= migration.version)
             continue;
-        db.exec(migration.sql);
+        db.exec(db.dialect() == Dialect::Sqlite ? migration.sql : migration.postgresql_sql);
         db.prepare("INSERT INTO schema_version (version, description, applied_at) VALUES (?, ?, ?)")
             .bind(1, migration.version)
             .bind(2, migration.description)

@@ -5,13 +5,23 @@
 
 namespace zenlark::store {
 
-Store::Store(const std::filesystem::path& data_dir) : m_path(database_path(data_dir).string()) {
+namespace {
+DatabaseUrl in_private_dir(const std::filesystem::path& data_dir) {
     prepare_private_dir(data_dir);
-    // SQLite gives the -wal and -shm files the mode of the database file.
-    make_private_file(m_path);
-    restrict_existing_file(m_path + "-wal");
-    restrict_existing_file(m_path + "-shm");
-    auto db = std::make_unique<Database>(m_path);
+    return DatabaseUrl::sqlite_in(data_dir);
+}
+} // namespace
+
+Store::Store(const std::filesystem::path& data_dir) : Store(in_private_dir(data_dir)) {}
+
+Store::Store(const DatabaseUrl& url) : m_url(url) {
+    if (url.dialect == Dialect::Sqlite) {
+        // SQLite gives the -wal and -shm files the mode of the database file.
+        make_private_file(url.target);
+        restrict_existing_file(url.target + "-wal");
+        restrict_existing_file(url.target + "-shm");
+    }
+    auto db = Database::open(url);
     migrate(*db);
     m_idle.push_back(std::move(db));
 }
@@ -25,7 +35,7 @@ Store::Lease::Lease(Store& owner) : store(owner) {
             return;
         }
     }
-    db = std::make_unique<Database>(store.m_path);
+    db = Database::open(store.m_url);
 }
 
 Store::Lease::~Lease() {

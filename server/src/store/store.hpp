@@ -11,13 +11,20 @@
 
 namespace zenlark::store {
 
-// The Gateway's SQLite file with a small pool of connections. Calls block, so
-// the server runs them on its worker pool, never on an I/O thread.
+// The Gateway's database (a SQLite file, or PostgreSQL shared by several
+// Gateways) with a small pool of connections. Calls block, so the server runs
+// them on its worker pool, never on an I/O thread.
 // Thread-safe: each call borrows a connection for its duration.
 class Store {
   public:
-    // Opens (creating when missing) <data_dir>/gateway.db and migrates it.
+    // Opens (creating when missing) <data_dir>/gateway.db and migrates it; the
+    // data folder is made private to its owner.
     explicit Store(const std::filesystem::path& data_dir);
+    // Opens the database (a SQLite file is created when missing, private to
+    // its owner) and migrates it.
+    explicit Store(const DatabaseUrl& url);
+
+    Dialect dialect() const { return m_url.dialect; }
 
     // Work admitted against this database and not yet recorded in it.
     Reservations& reservations() { return m_reservations; }
@@ -25,7 +32,7 @@ class Store {
     BatchedWrites& batched_writes() { return m_batched_writes; }
 
     static std::filesystem::path database_path(const std::filesystem::path& data_dir) {
-        return data_dir / "gateway.db";
+        return DatabaseUrl::sqlite_in(data_dir).target;
     }
 
     // Runs fn(Database&) on a borrowed connection (reads, or single-statement writes).
@@ -34,10 +41,10 @@ class Store {
         return fn(*lease.db);
     }
 
-    // Runs fn(Database&) inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back.
+    // Runs fn(Database&) inside a write transaction; an exception rolls back.
     template <class F> auto write(F&& fn) {
-        // Writers queue here rather than in SQLite's busy handler, which
-        // sleeps in steps of milliseconds while it waits for the lock.
+        // Writers of this process queue here rather than in the database's
+        // lock (SQLite's busy handler sleeps in steps of milliseconds).
         std::lock_guard writer(m_write_mutex);
         Lease lease(*this);
         WriteTransaction tx(*lease.db);
@@ -59,7 +66,7 @@ class Store {
         std::unique_ptr<Database> db;
     };
 
-    std::string m_path;
+    DatabaseUrl m_url;
     std::mutex m_mutex;
     std::mutex m_write_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;

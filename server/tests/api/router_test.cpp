@@ -10,7 +10,7 @@ namespace {
 
 struct RouterFixture {
     fixture::TempDir dir;
-    store::Store store{dir.path()};
+    store::Store store{zenlark::fixture::test_database(dir.path())};
     Settings settings;
     api::ServerInfo info;
     runner::RunQueue runs{store, settings, runner::RunKinds{}, 0};

@@ -464,13 +464,13 @@ TEST_F(GatewayResources, CataloguesListFilterAndInstallIntoTheLibrary) {
     EXPECT_EQ(data(call(key_a, "GET", "/tools")).size(), tools_before);
     EXPECT_EQ(call(key_a, "POST", "/marketplace/mcp/unknown/install", "{}").status, 404);
     auto installs = [] {
-        zenlark::store::Database db(zenlark::store::Store::database_path(dir->path()).string());
-        auto rows = db.prepare("SELECT entry_slug, name FROM marketplace_installs");
+        auto db = zenlark::store::Database::open(zenlark::fixture::test_database(dir->path()));
+        auto rows = db->prepare("SELECT entry_slug, name FROM marketplace_installs");
         std::vector<std::string> found;
         while (rows.step())
             found.push_back(rows.text(0) + ":" + rows.text(1));
-        auto secrets = db.prepare("SELECT COUNT(*) FROM marketplace_installs "
-                                  "WHERE name LIKE '%ghp_%' OR entry_slug LIKE '%ghp_%'");
+        auto secrets = db->prepare("SELECT COUNT(*) FROM marketplace_installs "
+                                   "WHERE name LIKE '%ghp_%' OR entry_slug LIKE '%ghp_%'");
         secrets.step();
         EXPECT_EQ(secrets.integer(0), 0);
         return found;

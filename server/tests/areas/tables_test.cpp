@@ -20,15 +20,16 @@ using namespace zenlark;
 
 TEST(AreaTables, EveryDefinedColumnExistsWithItsStorageType) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
-    auto storage = [](store::ColumnType type) -> std::string {
+    store::Store store(zenlark::fixture::test_database(dir.path()));
+    bool sqlite = store.dialect() == store::Dialect::Sqlite;
+    auto storage = [&](store::ColumnType type) -> std::string {
         switch (type) {
         case store::ColumnType::Integer:
-            return "INTEGER";
+            return sqlite ? "INTEGER" : "bigint";
         case store::ColumnType::Real:
-            return "REAL";
+            return sqlite ? "REAL" : "double precision";
         default:
-            return "TEXT";
+            return sqlite ? "TEXT" : "text";
         }
     };
     for (const auto* table :
@@ -40,7 +41,9 @@ TEST(AreaTables, EveryDefinedColumnExistsWithItsStorageType) {
           &areas::profiles::table()}) {
         auto columns = store.read([&](store::Database& db) {
             std::map<std::string, std::string> found;
-            auto info = db.prepare("SELECT name, type FROM pragma_table_info(?)");
+            auto info = db.prepare(sqlite ? "SELECT name, type FROM pragma_table_info(?)"
+                                          : "SELECT column_name, data_type FROM "
+                                            "information_schema.columns WHERE table_name = ?");
             info.bind(1, table->table);
             while (info.step())
                 found[info.text(0)] = info.text(1);

@@ -283,6 +283,11 @@ TEST_F(Workflows, CancelStopsTheRunAfterTheCallUnderWay) {
 }
 
 TEST_F(Workflows, ARunUnderWayWhenTheGatewayDiesIsInterruptedAfterRestart) {
+    // A database other Gateways may share interrupts the run once the dead
+    // process's lease lapses; SQLite at the restart.
+    std::ofstream(dir.path() / "settings.json") << json{{"run_lease_seconds", 1}};
+    gateway.reset();
+    start();
     auto workflow = create_workflow("sequential", {{"One", ""}, {"Two", ""}});
     provider.hold();
     auto pending = std::async(std::launch::async, [&] {
@@ -295,6 +300,9 @@ TEST_F(Workflows, ARunUnderWayWhenTheGatewayDiesIsInterruptedAfterRestart) {
     pending.wait();
     provider.release();
     start();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (only_run(workflow)["status"] == "running" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
     auto record = only_run(workflow);
     EXPECT_EQ(record["status"], "interrupted");
     ASSERT_EQ(record["steps"].size(), 1u);

@@ -9,6 +9,17 @@
 using namespace zenlark::fixture;
 using namespace std::chrono_literals;
 
+namespace {
+std::pair<int, std::string> revoke(const std::filesystem::path& data_dir,
+                                   const std::string& prefix) {
+    std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "key",      "revoke", "--data",
+                                     data_dir.string(),   "--prefix", prefix};
+    auto database = database_arguments(data_dir);
+    argv.insert(argv.end(), database.begin(), database.end());
+    return run_command(argv);
+}
+} // namespace
+
 TEST(KeyCache, ARevokedKeyIsRefusedSoonAndOtherKeysKeepWorking) {
     TempDir dir;
     auto revoked = GatewayProcess::create_key(dir.path(), "default", "a@example.com");
@@ -17,8 +28,7 @@ TEST(KeyCache, ARevokedKeyIsRefusedSoonAndOtherKeysKeepWorking) {
     for (const auto& key : {revoked, kept})
         ASSERT_EQ(gateway.request("GET", "/auth/session", bearer(key)).status, 200);
 
-    auto [code, out] = run_command({ZENLARK_GATEWAY_BIN, "key", "revoke", "--data",
-                                    dir.path().string(), "--prefix", revoked.substr(0, 12)});
+    auto [code, out] = revoke(dir.path(), revoked.substr(0, 12));
     ASSERT_EQ(code, 0) << out;
     auto deadline = std::chrono::steady_clock::now() + zenlark::auth::KeyCache::lifetime + 5s;
     int status = 200;
@@ -29,8 +39,5 @@ TEST(KeyCache, ARevokedKeyIsRefusedSoonAndOtherKeysKeepWorking) {
     EXPECT_EQ(status, 401);
     EXPECT_EQ(gateway.request("GET", "/auth/session", bearer(kept)).status, 200);
     // A prefix that names no live key is an error, not a silent success.
-    EXPECT_EQ(run_command({ZENLARK_GATEWAY_BIN, "key", "revoke", "--data", dir.path().string(),
-                           "--prefix", revoked.substr(0, 12)})
-                  .first,
-              1);
+    EXPECT_EQ(revoke(dir.path(), revoked.substr(0, 12)).first, 1);
 }

@@ -209,8 +209,12 @@ TEST_F(RunQueueGateway, AnActiveAutomationFiresWhenTheShiftedClockReachesItsMinu
     EXPECT_EQ(runs()[0]["trigger_source"], cron + " America/New_York");
 }
 
+// On SQLite the restart interrupts it at once; on a database other Gateways
+// may share, once the dead process's lease on it lapses.
 TEST_F(RunQueueGateway, ARunUnderWayWhenTheProcessIsKilledIsInterruptedAfterRestart) {
-    start(1);
+    std::ofstream(dir.path() / "settings.json")
+        << json{{"run_workers", 1}, {"run_lease_seconds", 1}};
+    start();
     auto assistant = create_assistant("webhook");
     provider.hold();
     auto fire = [&](const std::string& input) {
@@ -225,11 +229,12 @@ TEST_F(RunQueueGateway, ARunUnderWayWhenTheProcessIsKilledIsInterruptedAfterRest
     // The killed run's held request gets one of these too; its answer goes nowhere.
     script_replies(2);
     provider.release();
-    start(1);
+    start();
     auto status_of = [&](const std::string& id) {
         return call("GET", "/assistants/" + assistant + "/runs/" + id).json()["data"];
     };
     EXPECT_TRUE(eventually([&] { return status_of(waiting)["status"] == "success"; }));
+    EXPECT_TRUE(eventually([&] { return status_of(under_way)["status"] != "running"; }));
     auto interrupted = status_of(under_way);
     EXPECT_EQ(interrupted["status"], "interrupted");
     EXPECT_TRUE(interrupted["completed_at"].is_string());

@@ -6,11 +6,14 @@
 #include "runner/run_queue.hpp"
 #include "store/accounts.hpp"
 #include "support/test_support.hpp"
+#include "util/time.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace zenlark;
 using json = nlohmann::json;
@@ -83,7 +86,7 @@ class ProbeKind final : public runner::RunKind {
 
 struct QueueFixture {
     fixture::TempDir dir;
-    store::Store store{dir.path()};
+    store::Store store{zenlark::fixture::test_database(dir.path())};
     Settings settings;
     std::shared_ptr<ProbeKind> probe = std::make_shared<ProbeKind>();
     std::string tenant =
@@ -205,7 +208,9 @@ TEST(RunQueue, StartInterruptsRunsLeftRunningAndTakesRunsLeftQueued) {
             db, f.tenant, {"probe", "p1", "", "manual", std::nullopt, "was running", "m"});
         queued = areas::runs::insert_queued(
             db, f.tenant, {"probe", "p1", "", "webhook", std::nullopt, "was queued", "m"});
-        ASSERT_EQ(areas::runs::claim_next(db)->id, running);
+        // Claimed by a Gateway that died: its lease has lapsed.
+        ASSERT_EQ(areas::runs::claim_next(db, {"dead-gateway", "2000-01-01T00:00:00.000Z"})->id,
+                  running);
     });
 
     runner::RunQueue queue(f.store, f.settings, f.kinds(), 1);
@@ -217,6 +222,54 @@ TEST(RunQueue, StartInterruptsRunsLeftRunningAndTakesRunsLeftQueued) {
     EXPECT_TRUE(interrupted["error_message"].is_string());
     EXPECT_EQ(f.run(queued)["status"], "success");
     EXPECT_EQ(f.probe->started(), std::vector<std::string>{"was queued"});
+}
+
+TEST(RunQueue, ARunWhoseLeaseLapsesIsInterruptedWhileLiveLeasesAreRenewed) {
+    QueueFixture f;
+    f.settings.run_lease_seconds = 1;
+    f.probe->close_gate();
+    runner::RunQueue queue(f.store, f.settings, f.kinds(), 1);
+    queue.start();
+    auto slow = queue.enqueue(f.request("slow"));
+    ASSERT_TRUE(f.probe->wait_for_started(1));
+    // Another Gateway's run, claimed just now; that Gateway then dies.
+    auto abandoned = f.store.write([&](store::Database& db) {
+        auto id = areas::runs::insert_queued(
+            db, f.tenant, {"probe", "p1", "", "manual", std::nullopt, "elsewhere", "m"});
+        auto until = util::iso_time(util::Clock::now() + 1s);
+        EXPECT_EQ(areas::runs::claim_next(db, {"dead-gateway", until})->id, id);
+        return id;
+    });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (f.run(abandoned)["status"] == "running" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(f.run(abandoned)["status"], "interrupted");
+    // Our own run outlived several lease lengths and is still ours.
+    EXPECT_EQ(f.run((*slow)["id"])["status"], "running");
+    f.probe->open_gate();
+    queue.wait_until_idle();
+    EXPECT_EQ(f.run((*slow)["id"])["status"], "success");
+    EXPECT_EQ(f.probe->started(), std::vector<std::string>{"slow"});
+}
+
+// Two Gateways on one database: every queued run is taken by exactly one of them.
+TEST(RunQueue, TwoQueuesOnOneDatabaseRunEachRunOnce) {
+    QueueFixture f;
+    store::Store other_store(zenlark::fixture::test_database(f.dir.path()));
+    runner::RunQueue first(f.store, f.settings, f.kinds(), 2);
+    runner::RunQueue second(other_store, f.settings, f.kinds(), 2);
+    first.start();
+    second.start();
+    constexpr int runs = 200;
+    for (int i = 0; i < runs; ++i)
+        ASSERT_TRUE((i % 2 ? first : second).enqueue(f.request("run " + std::to_string(i))));
+    first.wait_until_idle();
+    second.wait_until_idle();
+    auto started = f.probe->started();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started.size(), static_cast<size_t>(runs));
+    EXPECT_EQ(std::adjacent_find(started.begin(), started.end()), started.end())
+        << "a run was taken twice";
 }
 
 } // namespace

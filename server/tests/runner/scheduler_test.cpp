@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zenlark;
 using namespace std::chrono;
@@ -93,7 +94,7 @@ TEST(CronSchedule, MatchesTheMinutesItNames) {
 
 TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings; // no provider: the run is recorded as failed, naming the model
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto add = [&](const std::string& name, const std::string& cron, const std::string& status) {
@@ -124,7 +125,7 @@ TEST(Scheduler, QueuesRunsOfActiveAutomationsDueInTheMinute) {
 
 TEST(Scheduler, QueuesADailyCompactionForEachTenantWithUncompressedEventsAt3Utc) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings; // no provider: the compactor writes digests
     auto [with_events, without] = store.write([](store::Database& db) {
         auto busy = store::ensure_tenant(db, "busy");
@@ -153,7 +154,7 @@ TEST(Scheduler, QueuesADailyCompactionForEachTenantWithUncompressedEventsAt3Utc)
 
 TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings;
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto berlin =
@@ -183,7 +184,7 @@ TEST(Scheduler, ReadsEachScheduleInItsZoneAndFiresScheduledAssistantsToo) {
 
 TEST(Scheduler, AtStartRunsTheLatestMissedFireAndRecordsTheEarlierOnesSkipped) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     Settings settings;
     auto tenant = store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
     auto daily = insert_automation(store, tenant, "daily", "0 10 * * *", "active");
@@ -222,7 +223,7 @@ TEST(Scheduler, AtStartRunsTheLatestMissedFireAndRecordsTheEarlierOnesSkipped) {
 
 TEST(Scheduler, DeletesSignInCodesSomeMinutesAfterTheyExpire) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     auto now = system_clock::now();
     auto expired_at = [&](system_clock::duration ago) {
         return store.write([&](store::Database& db) {
@@ -249,6 +250,43 @@ TEST(Scheduler, DeletesSignInCodesSomeMinutesAfterTheyExpire) {
     EXPECT_FALSE(exists(long_gone));
     EXPECT_TRUE(exists(just_expired)); // a client still polling hears "expired"
     EXPECT_TRUE(exists(live));
+}
+
+// Two Gateways on one database both see the minute come: each fire, and each
+// tenant's daily compaction, is queued by one of them only.
+TEST(Scheduler, TwoGatewaysOnOneDatabaseQueueEachFireOnce) {
+    fixture::TempDir dir;
+    store::Store first_store(zenlark::fixture::test_database(dir.path()));
+    store::Store second_store(zenlark::fixture::test_database(dir.path()));
+    Settings settings;
+    auto tenant =
+        first_store.write([](store::Database& db) { return store::ensure_tenant(db, "t"); });
+    auto due = insert_automation(first_store, tenant, "due", "0 3 * * *", "active");
+    first_store.write([&](store::Database& db) {
+        db.prepare("INSERT INTO memory_events (id, tenant_id, occurred_at, scope, kind, body, "
+                   "created_at, updated_at) VALUES ('e1', ?, '2026-12-13T10:00:00.000Z', "
+                   "'team', 'note', 'Office closed', '', '')")
+            .bind(1, tenant)
+            .run();
+    });
+    runner::RunQueue first_queue(first_store, settings, runner::standard_run_kinds(), 1);
+    runner::RunQueue second_queue(second_store, settings, runner::standard_run_kinds(), 1);
+    first_queue.start();
+    second_queue.start();
+    runner::Scheduler first(first_store, first_queue);
+    runner::Scheduler second(second_store, second_queue);
+    auto minute = at(2026, 12, 14, 3, 0);
+    size_t queued_by_second = 0;
+    std::thread racing([&] { queued_by_second = second.run_due(minute); });
+    auto queued_by_first = first.run_due(minute);
+    racing.join();
+    EXPECT_EQ(queued_by_first + queued_by_second, 2u); // the automation and the compaction
+    first_queue.wait_until_idle();
+    second_queue.wait_until_idle();
+    EXPECT_EQ(runs_of(first_store, tenant, "automation", due).size(), 1u);
+    EXPECT_EQ(runs_of(first_store, tenant, "memory_compaction", tenant).size(), 1u);
+    // The next day's fire is a fire of its own (the events are folded by now).
+    EXPECT_EQ(first.run_due(at(2026, 12, 15, 3, 0)), 1u);
 }
 
 } // namespace

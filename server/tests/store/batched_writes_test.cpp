@@ -21,7 +21,7 @@ int64_t count(store::Store& store) {
 
 TEST(BatchedWrites, AFailingWriteLosesNoOtherAndEveryReservationGoesBack) {
     TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     store.write([](store::Database& db) { db.exec("CREATE TABLE note (text TEXT NOT NULL)"); });
     auto insert = [](const char* text) {
         return [text](store::Database& db) {

@@ -47,7 +47,7 @@ TEST(CrashSafety, AcknowledgedWritesSurviveSigkill) {
     ASSERT_GT(acknowledged.size(), 20u);
 
     // The next start recovers the write-ahead log; every acknowledged row is there.
-    zenlark::store::Store store(dir.path());
+    zenlark::store::Store store(zenlark::fixture::test_database(dir.path()));
     store.read([&](zenlark::store::Database& db) {
         for (const auto& id : acknowledged) {
             auto find = db.prepare("SELECT name FROM tools WHERE id = ?");

@@ -14,7 +14,8 @@
 namespace zenlark::fixture {
 
 InProcessGateway::InProcessGateway(const std::filesystem::path& data_dir)
-    : m_store(std::make_unique<store::Store>(data_dir)), m_settings(load_settings(data_dir)),
+    : m_store(std::make_unique<store::Store>(test_database(data_dir))),
+      m_settings(load_settings(data_dir)),
       m_runs(std::make_unique<runner::RunQueue>(*m_store, m_settings, runner::standard_run_kinds(),
                                                 2)) {
     m_info.listen_origin = "http://127.0.0.1:8787";

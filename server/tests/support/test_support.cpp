@@ -108,8 +108,12 @@ std::pair<int, std::string> run_command(std::vector<std::string> argv,
 
 std::string GatewayProcess::create_key(const std::filesystem::path& data_dir,
                                        const std::string& tenant, const std::string& email) {
-    auto [code, output] = run_command({ZENLARK_GATEWAY_BIN, "key", "create", "--data",
-                                       data_dir.string(), "--tenant", tenant, "--email", email});
+    std::vector<std::string> argv = {
+        ZENLARK_GATEWAY_BIN, "key",  "create",  "--data", data_dir.string(),
+        "--tenant",          tenant, "--email", email};
+    auto database = database_arguments(data_dir);
+    argv.insert(argv.end(), database.begin(), database.end());
+    auto [code, output] = run_command(argv);
     if (code != 0)
         throw std::runtime_error("key create failed");
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
@@ -159,6 +163,8 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& data_dir,
                                const std::filesystem::path& log) {
     std::vector<std::string> argv = {ZENLARK_GATEWAY_BIN, "serve",  "--listen",
                                      "127.0.0.1:0",       "--data", data_dir.string()};
+    auto database = database_arguments(data_dir);
+    argv.insert(argv.end(), database.begin(), database.end());
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     auto started = start_child(std::move(argv), environment_with(env), log);
     m_pid = started.pid;

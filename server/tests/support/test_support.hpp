@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_database.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <map>

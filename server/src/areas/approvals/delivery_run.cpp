@@ -90,25 +90,18 @@ void DeliveryRun::settle(store::Database& db, const runs::ClaimedRun& run,
         store_delivery(db, run.tenant_id, run.parent_id, delivery);
 }
 
-void DeliveryRun::interrupt(store::Database& db) const {
-    auto running = db.prepare(
-        "SELECT tenant_id, parent_id FROM runs WHERE parent_kind = ? AND status = 'running'");
-    running.bind(1, delivery_kind);
-    std::vector<std::pair<std::string, std::string>> gates;
-    while (running.step())
-        gates.emplace_back(running.text(0), running.text(1));
-    for (const auto& [tenant_id, gate_id] : gates) {
-        auto gate = find_gate(db, tenant_id, gate_id);
-        if (!gate || (*gate)["delivery"].is_object())
-            continue;
-        auto channels = object_of_text((*gate)["deliver_to"]);
-        json failed = json::array();
-        for (const auto& channel : channels.items())
-            failed.push_back({{"channel", channel.key()},
-                              {"error", "The Gateway stopped during this delivery; it may or "
-                                        "may not have arrived"}});
-        store_delivery(db, tenant_id, gate_id, {{"succeeded", json::array()}, {"failed", failed}});
-    }
+void DeliveryRun::interrupt(store::Database& db, const runs::ClaimedRun& run) const {
+    auto gate = find_gate(db, run.tenant_id, run.parent_id);
+    if (!gate || (*gate)["delivery"].is_object())
+        return;
+    auto channels = object_of_text((*gate)["deliver_to"]);
+    json failed = json::array();
+    for (const auto& channel : channels.items())
+        failed.push_back({{"channel", channel.key()},
+                          {"error", "The Gateway stopped during this delivery; it may or "
+                                    "may not have arrived"}});
+    store_delivery(db, run.tenant_id, run.parent_id,
+                   {{"succeeded", json::array()}, {"failed", failed}});
 }
 
 json delivery_of_run(const json& run) {

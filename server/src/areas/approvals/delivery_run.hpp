@@ -27,7 +27,7 @@ class DeliveryRun final : public runner::RunKind {
                 const runner::RunResult& result) const override;
     // A first delivery cut off by a stop reports every channel failed, so the
     // gate can be retried; a cut-off retry leaves the failures it retried.
-    void interrupt(store::Database& db) const override;
+    void interrupt(store::Database& db, const runs::ClaimedRun& run) const override;
 };
 
 // The delivery outcome a delivery run recorded as its output; null before

@@ -70,7 +70,7 @@ json list_reviews(store::Database& db, const std::string& tenant_id, const Revie
         "SELECT id, resource_type, resource_id, reviewer_user_id, gate_level, accuracy, "
         "relevance, format_compliance, actionability, tone, overall, flagged, notes, created_at "
         "FROM qa_reviews WHERE tenant_id = ?1 AND (?2 = '' OR resource_type = ?2) "
-        "AND (?3 = '' OR resource_id = ?3) AND (?4 IS NULL OR gate_level = ?4) "
+        "AND (?3 = '' OR resource_id = ?3) AND (CAST(?4 AS INTEGER) IS NULL OR gate_level = ?4) "
         "ORDER BY created_at DESC, rowid DESC LIMIT ?5");
     stmt.bind(1, tenant_id).bind(2, filter.resource_type).bind(3, filter.resource_id);
     if (filter.gate_level)

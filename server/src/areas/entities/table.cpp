@@ -38,7 +38,7 @@ const store::TableSpec& entity_table() {
           store::json_value(store::check_any_object)},
          {"created_at", ColumnType::Text},
          {"updated_at", ColumnType::Text}},
-        "name COLLATE NOCASE, rowid"};
+        "lower(name), rowid"};
     return spec;
 }
 

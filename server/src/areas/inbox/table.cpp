@@ -122,10 +122,13 @@ json list_messages(store::Database& db, const std::string& tenant_id, const std:
     std::string sql = std::string("SELECT ") + summary_columns +
                       " FROM inbox_messages WHERE tenant_id = ? AND user_id = ? AND "
                       "is_archived = ?";
-    if (!search.empty())
-        sql += " AND (from_email LIKE ?4 ESCAPE '\\' OR from_name LIKE ?4 ESCAPE '\\' OR "
-               "subject LIKE ?4 ESCAPE '\\' OR body_text LIKE ?4 ESCAPE '\\' OR "
-               "preview LIKE ?4 ESCAPE '\\')";
+    if (!search.empty()) {
+        // SQLite's LIKE ignores case; PostgreSQL's needs ILIKE for that.
+        std::string like = db.dialect() == store::Dialect::Sqlite ? " LIKE ?4 ESCAPE '\\'"
+                                                                  : " ILIKE ?4 ESCAPE '\\'";
+        sql += " AND (from_email" + like + " OR from_name" + like + " OR subject" + like +
+               " OR body_text" + like + " OR preview" + like + ")";
+    }
     sql += " ORDER BY received_at DESC, rowid DESC";
     auto stmt = db.prepare(sql);
     stmt.bind(1, tenant_id).bind(2, user_id).bind(3, archived ? 1 : 0);

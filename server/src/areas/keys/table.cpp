@@ -9,7 +9,8 @@ nlohmann::json live_keys(store::Database& db, const std::string& tenant_id,
     auto stmt = db.prepare(
         "SELECT k.id, k.prefix, k.user_id, u.name, u.email, k.created_at, k.last_used_at "
         "FROM api_keys k JOIN users u ON u.id = k.user_id "
-        "WHERE k.tenant_id = ? AND k.revoked_at IS NULL AND (? IS NULL OR k.user_id = ?) "
+        "WHERE k.tenant_id = ? AND k.revoked_at IS NULL AND (CAST(? AS TEXT) IS NULL OR k.user_id "
+        "= ?) "
         "ORDER BY k.created_at, k.id");
     stmt.bind(1, tenant_id).bind(2, user_id).bind(3, user_id);
     auto rows = nlohmann::json::array();

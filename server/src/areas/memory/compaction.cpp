@@ -88,9 +88,14 @@ runner::RunResult CompactionRun::perform(store::Store& store, const Settings& se
 void CompactionRun::settle(store::Database&, const runs::ClaimedRun&,
                            const runner::RunResult&) const {}
 
-size_t queue_compactions(store::Store& store, runner::RunQueue& runs) {
-    auto tenants =
-        store.read([](store::Database& db) { return tenants_with_uncompressed_events(db); });
+size_t queue_compactions(store::Store& store, runner::RunQueue& runs, runner::SysMinutes minute) {
+    auto tenants = store.write([&](store::Database& db) {
+        auto found = tenants_with_uncompressed_events(db);
+        std::erase_if(found, [&](const std::string& tenant) {
+            return !runner::claim_fire(db, compaction_kind, tenant, minute);
+        });
+        return found;
+    });
     size_t queued = 0;
     for (const auto& tenant : tenants)
         if (runs.enqueue({compaction_kind, tenant, "", tenant, "schedule", "daily, 03:00 UTC", ""}))

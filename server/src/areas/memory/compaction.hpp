@@ -2,6 +2,7 @@
 
 #include "runner/run_kind.hpp"
 #include "runner/run_queue.hpp"
+#include "runner/schedules.hpp"
 
 namespace zenlark::areas::memory {
 
@@ -26,8 +27,9 @@ class CompactionRun final : public runner::RunKind {
 // The minute of each day (UTC) at which the scheduler queues compactions.
 inline constexpr int compaction_minute_of_day = 3 * 60;
 
-// Queues a scheduled compaction for every tenant with uncompressed events;
-// returns how many.
-size_t queue_compactions(store::Store& store, runner::RunQueue& runs);
+// Queues the compaction scheduled at `minute` for every tenant with
+// uncompressed events, once across the Gateways sharing the database; returns
+// how many this Gateway queued.
+size_t queue_compactions(store::Store& store, runner::RunQueue& runs, runner::SysMinutes minute);
 
 } // namespace zenlark::areas::memory

@@ -53,12 +53,15 @@ const store::TableSpec& event_table() {
     return spec;
 }
 
-std::string full_text_query(const std::string& search) {
+std::string full_text_query(const std::string& search, store::Dialect dialect) {
     std::string query, word;
     auto flush = [&] {
         if (word.empty())
             return;
-        query += (query.empty() ? "\"" : " \"") + word + "\"*";
+        if (dialect == store::Dialect::Sqlite)
+            query += (query.empty() ? "\"" : " \"") + word + "\"*";
+        else
+            query += (query.empty() ? "" : " & ") + word + ":*";
         word.clear();
     };
     for (unsigned char c : search) {
@@ -113,13 +116,17 @@ json run_list(store::Database& db, const store::TableSpec& spec, const std::stri
 
 json list_entries(store::Database& db, const std::string& tenant_id, const EntryFilter& filter) {
     auto query = scope_conditions(filter.scope, filter.scope_ref);
+    bool sqlite = db.dialect() == store::Dialect::Sqlite;
     if (!filter.tag.empty())
-        query.add("EXISTS (SELECT 1 FROM json_each(CASE WHEN json_valid(tags) THEN tags ELSE '[]' "
-                  "END) WHERE lower(value) = lower(?))",
+        query.add(sqlite ? "EXISTS (SELECT 1 FROM json_each(CASE WHEN json_valid(tags) THEN tags "
+                           "ELSE '[]' END) WHERE lower(value) = lower(?))"
+                         : "EXISTS (SELECT 1 FROM jsonb_array_elements_text(COALESCE(NULLIF(tags, "
+                           "''), '[]')::jsonb) AS tag(value) WHERE lower(value) = lower(?))",
                   filter.tag);
-    if (auto words = full_text_query(filter.search); !words.empty())
-        query.add("rowid IN (SELECT rowid FROM memory_entries_text WHERE memory_entries_text "
-                  "MATCH ?)",
+    if (auto words = full_text_query(filter.search, db.dialect()); !words.empty())
+        query.add(sqlite ? "rowid IN (SELECT rowid FROM memory_entries_text WHERE "
+                           "memory_entries_text MATCH ?)"
+                         : "search_text @@ to_tsquery('simple', ?)",
                   words);
     return run_list(db, entry_table(), tenant_id, query, filter.limit);
 }

@@ -34,9 +34,10 @@ struct EventFilter {
 nlohmann::json list_events(store::Database& db, const std::string& tenant_id,
                            const EventFilter& filter);
 
-// The FTS5 query for a search text: each word quoted (so no word is read as
-// an operator) and matched as a prefix; empty when the text has no word.
-std::string full_text_query(const std::string& search);
+// The full-text query for a search text (FTS5's on SQLite, a tsquery on
+// PostgreSQL): every word must begin a word of the entry, and no word is read
+// as an operator; empty when the text has no word.
+std::string full_text_query(const std::string& search, store::Dialect dialect);
 
 struct Event {
     std::string id, occurred_at, kind, body;

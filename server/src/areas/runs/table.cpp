@@ -89,28 +89,50 @@ void insert_skipped(store::Database& db, const std::string& tenant_id, const New
                           {"error_message", reason}});
 }
 
-std::optional<ClaimedRun> claim_next(store::Database& db) {
-    // rowid breaks ties between runs queued in the same millisecond.
-    auto next = db.prepare("SELECT id, tenant_id, parent_kind, parent_id, user_id, trigger_type, "
-                           "input, model_used FROM runs WHERE status = 'queued' "
-                           "ORDER BY queued_at, rowid LIMIT 1");
+namespace {
+constexpr const char* claimed_columns =
+    "id, tenant_id, parent_kind, parent_id, user_id, trigger_type, input, model_used";
+
+ClaimedRun claimed_from(const store::Statement& row) {
+    return {row.text(0),
+            row.text(1),
+            row.text(2),
+            row.text(3),
+            row.optional_text(4).value_or(""),
+            row.text(5),
+            row.optional_text(6).value_or(""),
+            row.optional_text(7).value_or("")};
+}
+} // namespace
+
+std::optional<ClaimedRun> claim_next(store::Database& db, const Lease& lease) {
+    // rowid breaks ties between runs queued in the same millisecond. On
+    // PostgreSQL a row another transaction holds is passed over, not waited for.
+    std::string sql = std::string("SELECT ") + claimed_columns +
+                      " FROM runs WHERE status = 'queued' ORDER BY queued_at, rowid LIMIT 1";
+    if (db.dialect() == store::Dialect::Postgresql)
+        sql += " FOR UPDATE SKIP LOCKED";
+    auto next = db.prepare(sql);
     if (!next.step())
         return std::nullopt;
-    ClaimedRun run{next.text(0),
-                   next.text(1),
-                   next.text(2),
-                   next.text(3),
-                   next.optional_text(4).value_or(""),
-                   next.text(5),
-                   next.optional_text(6).value_or(""),
-                   next.optional_text(7).value_or("")};
+    auto run = claimed_from(next);
     auto now = util::now_iso();
-    db.prepare("UPDATE runs SET status = 'running', started_at = ?, updated_at = ? WHERE id = ?")
+    db.prepare("UPDATE runs SET status = 'running', started_at = ?, updated_at = ?, "
+               "lease_owner = ?, lease_until = ? WHERE id = ?")
         .bind(1, now)
         .bind(2, now)
-        .bind(3, run.id)
+        .bind(3, lease.owner)
+        .bind(4, lease.until)
+        .bind(5, run.id)
         .run();
     return run;
+}
+
+void renew_leases(store::Database& db, const Lease& lease) {
+    db.prepare("UPDATE runs SET lease_until = ? WHERE status = 'running' AND lease_owner = ?")
+        .bind(1, lease.until)
+        .bind(2, lease.owner)
+        .run();
 }
 
 void finish(store::Database& db, const std::string& tenant_id, const std::string& run_id,
@@ -128,15 +150,23 @@ void finish(store::Database& db, const std::string& tenant_id, const std::string
                           {"tool_calls", outcome.tool_calls}});
 }
 
-int64_t interrupt_running(store::Database& db) {
-    auto now = util::now_iso();
-    db.prepare("UPDATE runs SET status = 'interrupted', completed_at = ?, updated_at = ?, "
-               "error_message = 'The Gateway stopped while this run was under way' "
-               "WHERE status = 'running'")
+std::vector<ClaimedRun> interrupt_abandoned(store::Database& db, const std::string& now, bool all) {
+    constexpr const char* abandoned =
+        " WHERE status = 'running' AND (?2 = 1 OR lease_until IS NULL OR lease_until < ?1)";
+    auto found = db.prepare(std::string("SELECT ") + claimed_columns + " FROM runs" + abandoned);
+    found.bind(1, now).bind(2, all ? 1 : 0);
+    std::vector<ClaimedRun> runs;
+    while (found.step())
+        runs.push_back(claimed_from(found));
+    // The same rows: the caller holds the write lock.
+    db.prepare(std::string("UPDATE runs SET status = 'interrupted', completed_at = ?1, "
+                           "updated_at = ?1, error_message = 'The Gateway stopped while this "
+                           "run was under way'") +
+               abandoned)
         .bind(1, now)
-        .bind(2, now)
+        .bind(2, all ? 1 : 0)
         .run();
-    return db.changes();
+    return runs;
 }
 
 bool any_queued(store::Database& db) {

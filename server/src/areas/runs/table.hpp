@@ -51,15 +51,27 @@ std::string insert_queued(store::Database& db, const std::string& tenant_id, con
 // down), already ended with status "skipped" and `reason` as its error.
 void insert_skipped(store::Database& db, const std::string& tenant_id, const NewRun& run,
                     const std::string& due_at, const std::string& reason);
-// Marks the oldest queued run (any tenant) running and returns it; nothing
-// when none is queued. Call inside a write transaction so two workers never
-// take the same run.
-std::optional<ClaimedRun> claim_next(store::Database& db);
+// A Gateway's hold on the runs it is running: its owner name and the time it
+// lapses unless renewed.
+struct Lease {
+    std::string owner;
+    std::string until;
+};
+
+// Marks the oldest queued run (any tenant) running under `lease` and returns
+// it; nothing when none is queued. Call inside a write transaction so two
+// workers, of this Gateway or another, never take the same run.
+std::optional<ClaimedRun> claim_next(store::Database& db, const Lease& lease);
+// Extends the lease of every run the owner is running.
+void renew_leases(store::Database& db, const Lease& lease);
 void finish(store::Database& db, const std::string& tenant_id, const std::string& run_id,
             const Outcome& outcome);
-// Marks every running run interrupted; returns how many. Only for start-up,
-// before any worker runs: a run left running belongs to a process that died.
-int64_t interrupt_running(store::Database& db);
+// Marks interrupted the running runs whose lease lapsed before `now` (their
+// Gateway died or lost the database), or every running run when `all` (a
+// SQLite file has one Gateway, so at its start they all belong to a process
+// that died), and returns them. They may have been half done, so they are
+// not repeated.
+std::vector<ClaimedRun> interrupt_abandoned(store::Database& db, const std::string& now, bool all);
 bool any_queued(store::Database& db);
 bool exists(store::Database& db, const std::string& run_id);
 

@@ -24,8 +24,8 @@ void record_usage(Database& db, const UsageEvent& event) {
         .run();
     db.prepare("INSERT INTO monthly_spend (tenant_id, month, estimated_cost, request_count) "
                "VALUES (?, ?, ?, 1) ON CONFLICT (tenant_id, month) DO UPDATE SET "
-               "estimated_cost = estimated_cost + excluded.estimated_cost, "
-               "request_count = request_count + 1")
+               "estimated_cost = monthly_spend.estimated_cost + excluded.estimated_cost, "
+               "request_count = monthly_spend.request_count + 1")
         .bind(1, event.tenant_id)
         .bind(2, month_of(created_at))
         .bind(3, event.estimated_cost)

@@ -63,12 +63,13 @@ json list_step_runs(store::Database& db, const std::string& tenant_id, const std
     return store::list_records(db, step_table(), tenant_id, "run_id = ?", {run_id});
 }
 
-void interrupt_running_steps(store::Database& db) {
+void interrupt_running_steps(store::Database& db, const std::string& run_id) {
     auto now = util::now_iso();
     db.prepare("UPDATE workflow_step_runs SET status = 'interrupted', completed_at = ?, "
-               "updated_at = ? WHERE status = 'running'")
+               "updated_at = ? WHERE run_id = ? AND status = 'running'")
         .bind(1, now)
         .bind(2, now)
+        .bind(3, run_id)
         .run();
 }
 

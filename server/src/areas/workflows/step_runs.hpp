@@ -31,8 +31,8 @@ void end_step_run(store::Database& db, const std::string& tenant_id, const std::
 // In position order, each step's attempts in order.
 nlohmann::json list_step_runs(store::Database& db, const std::string& tenant_id,
                               const std::string& run_id);
-// Start-up only, like the run queue's own: steps of a dead process end interrupted.
-void interrupt_running_steps(store::Database& db);
+// The run's steps still running end interrupted, as the run did (its Gateway died).
+void interrupt_running_steps(store::Database& db, const std::string& run_id);
 void delete_step_runs_of_workflow(store::Database& db, const std::string& tenant_id,
                                   const std::string& workflow_id);
 

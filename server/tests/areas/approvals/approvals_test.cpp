@@ -95,7 +95,7 @@ class Approvals : public ::testing::Test {
   protected:
     Approvals() {
         std::ofstream(dir.path() / "settings.json")
-            << json{{"channel_secrets", {{"client-hook", secret}}}};
+            << json{{"channel_secrets", {{"client-hook", secret}}}, {"run_lease_seconds", 2}};
         admin_key = GatewayProcess::create_key(dir.path(), "acme", "boss@acme.test");
         member_key = GatewayProcess::create_key(dir.path(), "acme", "worker@acme.test");
         provider.respond_with([](const json&) {
@@ -273,7 +273,14 @@ TEST_F(Approvals, ADeliveryCutOffByAStopCanBeRetried) {
     stalled.close();
 
     start_gateway();
+    // On SQLite the restart ends the cut-off delivery; on a database other
+    // Gateways may share, the lapse of the dead process's lease does.
     auto gate = data(call(admin_key, "GET", "/qa/gates/" + id));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gate["delivery"]["failed"].empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate = data(call(admin_key, "GET", "/qa/gates/" + id));
+    }
     EXPECT_EQ(gate["status"], "approved");
     ASSERT_EQ(gate["delivery"]["failed"].size(), 1u) << gate.dump();
     EXPECT_EQ(gate["delivery"]["failed"][0]["channel"], "Stalled");

@@ -95,8 +95,8 @@ TEST(DeviceSignIn, ExpiredCodeAnswers410Everywhere) {
     GatewayProcess gateway(dir.path());
     auto started = start(gateway);
     {
-        zenlark::store::Database db(zenlark::store::Store::database_path(dir.path()).string());
-        db.exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
+        auto db = zenlark::store::Database::open(zenlark::fixture::test_database(dir.path()));
+        db->exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
     }
     auto expired = poll(gateway, started["device_code"]);
     EXPECT_EQ(expired.status, 410);
@@ -261,7 +261,7 @@ namespace {
 TEST(DeviceSignIn, StartsAreLimitedPerAddressAndInTotal) {
     TempDir dir;
     {
-        zenlark::store::Store store(dir.path());
+        zenlark::store::Store store(zenlark::fixture::test_database(dir.path()));
         store.write([](zenlark::store::Database& db) {
             for (int i = 0; i < 1000; ++i)
                 zenlark::areas::device::create_device_code(db, "flood", std::chrono::minutes(15));
@@ -272,8 +272,8 @@ TEST(DeviceSignIn, StartsAreLimitedPerAddressAndInTotal) {
     EXPECT_EQ(full.status, 503) << full.body;
     EXPECT_EQ(full.header("retry-after"), "60");
     {
-        zenlark::store::Database db(zenlark::store::Store::database_path(dir.path()).string());
-        db.exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
+        auto db = zenlark::store::Database::open(zenlark::fixture::test_database(dir.path()));
+        db->exec("UPDATE device_codes SET expires_at = '2000-01-01T00:00:00.000Z'");
     }
     // Ten starts a minute from one address, the refused one above included.
     for (int i = 0; i < 9; ++i)

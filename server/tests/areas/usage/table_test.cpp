@@ -10,7 +10,7 @@ using areas::usage::UsageEvent;
 
 TEST(UsageFigures, RequestsAroundAMonthBoundaryCountInTheMonthTheyAreRecorded) {
     fixture::TempDir dir;
-    store::Store store(dir.path());
+    store::Store store(zenlark::fixture::test_database(dir.path()));
     struct Case {
         std::string model, created_at;
         double cost;
