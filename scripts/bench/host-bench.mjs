@@ -1,12 +1,18 @@
-// Host benchmarks, in one run on this machine under Xvfb:
-//   - launch to the document's first contentful paint: the host against a bare
-//     WebKitGTK window that loads a one-line page from a custom scheme (ratio);
-//   - peak and idle memory of the host and of its web process;
+// Host benchmarks, in one run on this machine under Xvfb, in interleaved rounds
+// (the bare window, then each host binary, in every round):
+//   - launch to the document's first contentful paint: each host against a bare
+//     WebKitGTK window that loads a one-line page from a custom scheme (ratio),
+//     split at the navigation's start into the program's own start-up (process,
+//     GTK, web context, web process, until the document's request goes out) and
+//     the document's part (navigation start to first contentful paint);
+//   - idle memory of each program with its web and network processes;
 //   - the size of the executable and of the embedded (compressed) document;
-//   - the median round trip of a no-op bridge command.
-// Both programs are started the same way (a WebDriver session), so the driver's
-// own overhead is in both figures.
-// Usage: node scripts/bench/host-bench.mjs [host binary] [bare window binary]
+//   - a no-op bridge round trip, timed over batches of 1,000 calls in a row
+//     (the web view's clock has 1 ms steps, so single calls cannot be timed).
+// Every program is started the same way (a WebDriver session), so the driver's
+// own overhead is in every figure. Giving a second host binary (say, the build
+// before a change) measures both in the same rounds.
+// Usage: node scripts/bench/host-bench.mjs <bare window binary> <host binary>...
 import { execFileSync, spawn } from "node:child_process";
 import {
   mkdtempSync,
@@ -15,7 +21,6 @@ import {
   rmSync,
   statSync,
 } from "node:fs";
-import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -23,9 +28,13 @@ import { brotliCompressSync, constants } from "node:zlib";
 import { fileURLToPath } from "node:url";
 
 const repo = fileURLToPath(new URL("../..", import.meta.url));
-const hostBinary = process.argv[2] ?? join(repo, "build/host/zenlark");
-const bareBinary = process.argv[3] ?? join(repo, ".tmp/host-bare-window");
+const bareBinary = process.argv[2] ?? join(repo, ".tmp/host-bare-window");
+const hostBinaries = process.argv.slice(3);
+if (hostBinaries.length === 0)
+  hostBinaries.push(join(repo, "build/host/zenlark"));
 const runs = Number(process.env.BENCH_RUNS ?? 5);
+const BATCHES = 5;
+const BATCH_CALLS = 1000;
 const children = [];
 
 process.on("exit", () => {
@@ -127,13 +136,10 @@ function memory(pid) {
   }
 }
 
-// One launch: returns ms from the session request to the first contentful paint.
-async function launch(
-  display,
-  binary,
-  args,
-  { measure, roundTrip, extraEnv } = {},
-) {
+// One launch: ms from the session request to the first contentful paint, that
+// span split at the navigation's start, memory after settling to idle and, for
+// a host, per-call times of batches of no-op bridge calls.
+async function launch(display, binary, args, { roundTrip } = {}) {
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), "zenlark-bench-"));
   const env = {
@@ -147,7 +153,6 @@ async function launch(
     // itself does; otherwise only the bare window pays for launching one.
     DBUS_SESSION_BUS_ADDRESS: "",
     NO_AT_BRIDGE: "1",
-    ...extraEnv,
   };
   const driver = start("WebKitWebDriver", [`--port=${port}`], env);
   const base = `http://127.0.0.1:${port}`;
@@ -174,14 +179,24 @@ async function launch(
     });
     if (paint === null) await sleep(20);
   }
-  const result = { launchMs: paint - started };
-  if (measure) {
-    const [host] = descendants(driver.pid);
-    await sleep(3000); // settle to idle
-    result.memory = [host, ...descendants(host)].map(memory).filter(Boolean);
-  }
+  const navigationStart = await webdriver(
+    base,
+    "POST",
+    `${session}/execute/sync`,
+    { script: "return performance.timeOrigin;", args: [] },
+  );
+  const result = {
+    launchMs: paint - started,
+    startupMs: navigationStart - started,
+    documentMs: paint - navigationStart,
+  };
+  const [program] = descendants(driver.pid);
+  await sleep(3000); // settle to idle
+  result.memory = [program, ...descendants(program)]
+    .map(memory)
+    .filter(Boolean);
   if (roundTrip) {
-    result.roundTrip = await webdriver(
+    result.perCallMs = await webdriver(
       base,
       "POST",
       `${session}/execute/async`,
@@ -190,16 +205,13 @@ async function launch(
                (async () => {
                  const { invoke } = window.__ZENLARK_BRIDGE__;
                  for (let i = 0; i < 100; i++) await invoke("plugin:app|name");
-                 const times = [];
-                 const start = performance.now();
-                 for (let i = 0; i < 1000; i++) {
-                   const t = performance.now();
-                   await invoke("plugin:app|name");
-                   times.push(performance.now() - t);
+                 const perCall = [];
+                 for (let batch = 0; batch < ${BATCHES}; batch++) {
+                   const start = performance.now();
+                   for (let i = 0; i < ${BATCH_CALLS}; i++) await invoke("plugin:app|name");
+                   perCall.push((performance.now() - start) / ${BATCH_CALLS});
                  }
-                 const mean = (performance.now() - start) / 1000;
-                 times.sort((a, b) => a - b);
-                 done({ median: times[500], p95: times[950], mean });
+                 done(perCall);
                })();`,
         args: [],
       },
@@ -214,39 +226,19 @@ async function launch(
 const median = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// The same one-line page the bare window shows, served to the host as its
-// "development server", separates the host's own cost from the document's.
-const onePage = createHttpServer((_request, response) => {
-  response.setHeader("Content-Type", "text/html");
-  response.end("<!doctype html><p>Hello from a bare WebKitGTK window.</p>");
-});
-await new Promise((resolve) => onePage.listen(0, "127.0.0.1", resolve));
-const onePageEnv = {
-  ZENLARK_DEV_URL: `http://127.0.0.1:${onePage.address().port}/`,
-};
-
 const display = await startXvfb();
-await launch(display, bareBinary, []); // warm the file cache for both
-await launch(display, hostBinary, ["--automation"]);
+await launch(display, bareBinary, []); // warm the file cache for every program
+for (const binary of hostBinaries)
+  await launch(display, binary, ["--automation"]);
 const bare = [];
-const host = [];
-const hostOnePage = [];
+const hosts = hostBinaries.map(() => []);
 for (let i = 0; i < runs; i++) {
-  bare.push((await launch(display, bareBinary, [])).launchMs);
-  host.push((await launch(display, hostBinary, ["--automation"])).launchMs);
-  hostOnePage.push(
-    (
-      await launch(display, hostBinary, ["--automation"], {
-        extraEnv: onePageEnv,
-      })
-    ).launchMs,
-  );
+  bare.push(await launch(display, bareBinary, []));
+  for (const [index, binary] of hostBinaries.entries())
+    hosts[index].push(
+      await launch(display, binary, ["--automation"], { roundTrip: true }),
+    );
 }
-const detail = await launch(display, hostBinary, ["--automation"], {
-  measure: true,
-  roundTrip: true,
-});
-const bareDetail = await launch(display, bareBinary, [], { measure: true });
 
 const dist = join(repo, "ui/dist");
 let compressed = 0;
@@ -267,46 +259,71 @@ const walk = (dir) => {
 walk(dist);
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-console.log(`launch to first contentful paint (median of ${runs}):`);
+const ms = (value) => `${value.toFixed(0)} ms`;
+const totalMb = (launch) =>
+  launch.memory.reduce((sum, entry) => sum + entry.rssMb, 0);
+const summary = (launches) => ({
+  launch: median(launches.map((l) => l.launchMs)),
+  startup: median(launches.map((l) => l.startupMs)),
+  document: median(launches.map((l) => l.documentMs)),
+  memory: median(launches.map(totalMb)),
+});
+const bareSummary = summary(bare);
+const programs = [
+  ["bare WebKitGTK window", bare, bareSummary],
+  ...hostBinaries.map((binary, index) => [
+    binary,
+    hosts[index],
+    summary(hosts[index]),
+  ]),
+];
 console.log(
-  `  bare WebKitGTK window  ${median(bare).toFixed(0)} ms   (${bare.map((v) => v.toFixed(0)).join(", ")})`,
+  `launch to first contentful paint, medians of ${runs} interleaved rounds ` +
+    "(= start-up to navigation start + document to first paint):",
 );
-console.log(
-  `  zenlark host           ${median(host).toFixed(0)} ms   (${host.map((v) => v.toFixed(0)).join(", ")})`,
-);
-console.log(
-  `  ratio                  ${(median(host) / median(bare)).toFixed(2)}x`,
-);
-console.log(
-  `  host, one-line page    ${median(hostOnePage).toFixed(0)} ms   (${hostOnePage.map((v) => v.toFixed(0)).join(", ")}), ` +
-    `${(median(hostOnePage) / median(bare)).toFixed(2)}x the bare window`,
-);
-for (const [label, entries] of [
-  ["zenlark host", detail.memory],
-  ["bare window", bareDetail.memory],
-]) {
+for (const [name, launches, figures] of programs) {
   console.log(
-    `memory of the ${label} and its WebKit processes (after 3 s idle):`,
+    `  ${name}\n    ${ms(figures.launch)} = ${ms(figures.startup)} + ${ms(figures.document)}` +
+      `   (${launches.map((l) => l.launchMs.toFixed(0)).join(", ")})` +
+      (launches === bare
+        ? ""
+        : `, ${(figures.launch / bareSummary.launch).toFixed(2)}x the bare window` +
+          ` (start-up ${(figures.startup / bareSummary.startup).toFixed(2)}x)`),
   );
-  let idle = 0;
-  for (const entry of entries) {
-    idle += entry.rssMb;
-    console.log(
-      `  ${entry.name.padEnd(22)} peak ${entry.peakMb.toFixed(1)} MB   now ${entry.rssMb.toFixed(1)} MB`,
-    );
-  }
-  console.log(`  total now              ${idle.toFixed(1)} MB`);
 }
-const strippedPath = join(tmpdir(), `zenlark-stripped-${process.pid}`);
-execFileSync("strip", ["-o", strippedPath, hostBinary]);
-const stripped = statSync(strippedPath).size;
-rmSync(strippedPath);
 console.log(
-  `executable ${kb(statSync(hostBinary).size)} (stripped ${kb(stripped)})`,
+  "memory with the WebKit processes after 3 s idle (median total; the last round's processes):",
 );
+for (const [name, launches, figures] of programs) {
+  console.log(
+    `  ${name}: ${figures.memory.toFixed(1)} MB` +
+      (launches === bare
+        ? ""
+        : `, ${(figures.memory / bareSummary.memory).toFixed(2)}x the bare window`),
+  );
+  for (const entry of launches.at(-1).memory)
+    console.log(
+      `    ${entry.name.padEnd(22)} peak ${entry.peakMb.toFixed(1)} MB   now ${entry.rssMb.toFixed(1)} MB`,
+    );
+}
+for (const binary of hostBinaries) {
+  const strippedPath = join(tmpdir(), `zenlark-stripped-${process.pid}`);
+  execFileSync("strip", ["-o", strippedPath, binary]);
+  const stripped = statSync(strippedPath).size;
+  rmSync(strippedPath);
+  console.log(
+    `executable ${binary}: ${kb(statSync(binary).size)} (stripped ${kb(stripped)})`,
+  );
+}
 console.log(`document ${kb(original)} -> ${kb(compressed)} Brotli`);
-console.log(
-  `no-op bridge round trip (plugin:app|name, 1000 calls): median ${detail.roundTrip.median.toFixed(2)} ms, ` +
-    `p95 ${detail.roundTrip.p95.toFixed(2)} ms, mean ${detail.roundTrip.mean.toFixed(2)} ms`,
-);
+for (const [index, binary] of hostBinaries.entries()) {
+  const perCall = hosts[index]
+    .flatMap((l) => l.perCallMs)
+    .sort((a, b) => a - b);
+  console.log(
+    `no-op bridge round trip (plugin:app|name), ${binary}: ${perCall.length} batches of ` +
+      `${BATCH_CALLS} calls, per call median ${perCall[Math.floor(perCall.length / 2)].toFixed(3)} ms, ` +
+      `best ${perCall[0].toFixed(3)} ms, worst ${perCall.at(-1).toFixed(3)} ms`,
+  );
+}
 process.exit(0);

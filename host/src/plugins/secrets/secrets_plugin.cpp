@@ -52,6 +52,10 @@ static Result<std::string> secret_name(const Args& args) {
 void SecretsPlugin::attach(HostServices& services) {
     auto& main_thread = services.main_thread;
     auto& router = services.router;
+    // The document reads the API key before its first render; reaching the
+    // secret service (bus, session, probe lookup) now overlaps the web
+    // process's start instead of holding that read up.
+    m_worker.post([this] { backend(); });
 
     router.add("plugin:secrets|get", [this, &main_thread](const Request& request, Reply reply) {
         auto name = secret_name(request.args);

@@ -13,7 +13,8 @@ namespace zenlark {
 // secrets are kept this run ("keyring", or "memory" when no secret service
 // answered, so the document can say they will not survive a restart). The secret
 // service may block (D-Bus, an unlock prompt), so requests run in order on one
-// worker thread and are answered on the main thread.
+// worker thread and are answered on the main thread; the worker connects as soon
+// as the plug-in is attached.
 class SecretsPlugin final : public Plugin {
   public:
     using Connect = std::function<std::unique_ptr<SecretBackend>()>;
