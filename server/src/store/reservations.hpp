@@ -51,6 +51,13 @@ class Reservations {
             release(key, amount);
     }
 
+    // Runs `publish` with every key's held amount, under the lock, so no
+    // admission changes the figures until it returns.
+    template <class Publish> void publish(Publish&& publish) {
+        std::lock_guard lock(m_mutex);
+        publish(std::as_const(m_held));
+    }
+
   private:
     void release(const std::string& key, double amount);
 

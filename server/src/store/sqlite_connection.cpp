@@ -1,6 +1,8 @@
 #include "store/sqlite_connection.hpp"
 
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace zenlark::store {
 
@@ -80,7 +82,7 @@ class SqliteConnection final : public Connection {
         // commit is in the log before it is acknowledged, so it survives the
         // process being killed; only an operating-system crash or power loss can
         // undo the last commits, and never corrupts the file.
-        exec("PRAGMA journal_mode=WAL");
+        use_write_ahead_log();
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
     }
@@ -106,6 +108,21 @@ class SqliteConnection final : public Connection {
     void begin_write() override { exec("BEGIN IMMEDIATE"); }
 
   private:
+    // Another connection opening the same new file can hold the lock the
+    // switch to WAL needs, and SQLite then answers "busy" at once instead of
+    // waiting as it does for other statements.
+    void use_write_ahead_log() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                return;
+            if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+                fail(m_db, "exec");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     sqlite3* m_db = nullptr;
 };
 

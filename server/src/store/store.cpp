@@ -24,6 +24,8 @@ Store::Store(const DatabaseUrl& url) : m_url(url) {
     auto db = Database::open(url);
     migrate(*db);
     m_idle.push_back(std::move(db));
+    if (url.dialect == Dialect::Postgresql)
+        m_shared_holds = std::make_unique<SharedHolds>(*this, m_reservations);
 }
 
 Store::Lease::Lease(Store& owner) : store(owner) {

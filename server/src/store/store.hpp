@@ -3,6 +3,7 @@
 #include "store/batched_writes.hpp"
 #include "store/database.hpp"
 #include "store/reservations.hpp"
+#include "store/shared_holds.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,9 @@ class Store {
     Reservations& reservations() { return m_reservations; }
     // Writes committed in the background, in batches.
     BatchedWrites& batched_writes() { return m_batched_writes; }
+    // The holds of other Gateways sharing the database; null on SQLite, whose
+    // file has one Gateway.
+    SharedHolds* shared_holds() { return m_shared_holds.get(); }
 
     static std::filesystem::path database_path(const std::filesystem::path& data_dir) {
         return DatabaseUrl::sqlite_in(data_dir).target;
@@ -71,7 +75,8 @@ class Store {
     std::mutex m_write_mutex;
     std::vector<std::unique_ptr<Database>> m_idle;
     Reservations m_reservations;
-    BatchedWrites m_batched_writes{*this}; // last: its thread stops before the rest goes
+    BatchedWrites m_batched_writes{*this};       // its thread stops before the rest goes
+    std::unique_ptr<SharedHolds> m_shared_holds; // last: its keeper stops first
 };
 
 } // namespace zenlark::store

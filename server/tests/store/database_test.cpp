@@ -4,6 +4,7 @@
 #include "store/store.hpp"
 #include "support/test_support.hpp"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -93,10 +94,10 @@ TEST(Database, FaultsAreErrorsNamingTheCause) {
 TEST(Database, WritersOfTwoStoresOnOneDatabaseNeverInterleave) {
     TempDir dir;
     auto url = test_database(dir.path());
-    std::unique_ptr<store::Store> first, second;
-    std::thread opening([&] { first = std::make_unique<store::Store>(url); });
-    second = std::make_unique<store::Store>(url);
-    opening.join();
+    auto opening =
+        std::async(std::launch::async, [&] { return std::make_unique<store::Store>(url); });
+    auto second = std::make_unique<store::Store>(url);
+    auto first = opening.get();
     second->read([](store::Database& db) {
         auto versions = db.prepare("SELECT COUNT(*), COUNT(DISTINCT version) FROM schema_version");
         ASSERT_TRUE(versions.step());

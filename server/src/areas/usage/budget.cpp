@@ -43,11 +43,23 @@ std::variant<BudgetHold, BudgetRefusal>
 reserve_budget(store::Store& store, const std::string& tenant_id, double estimate) {
     // The read happens under the reservations' lock: a call that records its
     // spend and then gives its share back cannot fall between the two figures.
+    auto* shared = store.shared_holds();
     bool admitted = store.reservations().take(tenant_id, estimate, [&](double held) {
-        return store.read([&](store::Database& db) {
+        auto within = [&](store::Database& db) {
             auto cap = monthly_cap(db, tenant_id);
-            return !cap || month_spend(db, tenant_id, month_of(util::now_iso())) + held < *cap;
-        });
+            if (!cap)
+                return true;
+            double others = shared ? shared->others(db, tenant_id) : 0;
+            if (month_spend(db, tenant_id, month_of(util::now_iso())) + held + others >= *cap)
+                return false;
+            if (shared)
+                shared->publish(db, tenant_id, held + estimate);
+            return true;
+        };
+        // With other Gateways on the database, the check and this Gateway's
+        // new hold are one write, so two Gateways never admit into the same
+        // room.
+        return shared ? store.write(within) : store.read(within);
     });
     if (!admitted)
         return BudgetRefusal{"Budget Exceeded: this tenant has used its monthly budget"};

@@ -46,9 +46,10 @@ struct BudgetRefusal {
 };
 
 // Admits a call estimated at `estimate` when the spend recorded this month
-// plus what admitted calls hold is below the tenant's cap (no cap: always).
-// Concurrent callers together pass the cap by at most one estimate. Blocks on
-// one short read; runs on a worker.
+// plus what admitted calls hold, on every Gateway sharing the database, is
+// below the tenant's cap (no cap: always). Concurrent callers together pass
+// the cap by at most one estimate. Blocks on one short read (a short write
+// when Gateways share the database); runs on a worker.
 std::variant<BudgetHold, BudgetRefusal>
 reserve_budget(store::Store& store, const std::string& tenant_id, double estimate);
 

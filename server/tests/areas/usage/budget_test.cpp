@@ -45,11 +45,13 @@ class Budget : public ::testing::Test {
             .dump();
     }
 
-    HttpReply chat() const {
+    HttpReply chat() const { return chat(*gateway); }
+    HttpReply chat(const GatewayProcess& to) const {
         auto headers = bearer(key);
         headers["Content-Type"] = "application/json";
-        return gateway->request("POST", "/v1/chat/completions", headers, chat_body(false));
+        return to.request("POST", "/v1/chat/completions", headers, chat_body(false));
     }
+    void burst(int gateways);
 
     // The month's recorded spend once `requests` usage events are in (the
     // relay records usage after the reply has gone).
@@ -74,7 +76,14 @@ class Budget : public ::testing::Test {
     std::unique_ptr<GatewayProcess> gateway;
 };
 
-TEST_F(Budget, AConcurrentBurstPassesTheCapByAtMostOneEstimate) {
+// 50 requests at once, spread over `gateways` Gateways on one database.
+void Budget::burst(int gateways) {
+    std::vector<std::unique_ptr<GatewayProcess>> others;
+    for (int i = 1; i < gateways; ++i)
+        others.push_back(std::make_unique<GatewayProcess>(dir.path()));
+    auto to = [&](int i) -> const GatewayProcess& {
+        return i % gateways == 0 ? *gateway : *others[i % gateways - 1];
+    };
     set_cap(1.0);
     for (int i = 0; i < 50; ++i)
         provider.script(ScriptedProvider::completion("ok", 0, 125));
@@ -86,7 +95,7 @@ TEST_F(Budget, AConcurrentBurstPassesTheCapByAtMostOneEstimate) {
     std::vector<std::thread> clients;
     for (int i = 0; i < 50; ++i)
         clients.emplace_back([&, i] {
-            statuses[i] = chat().status;
+            statuses[i] = chat(to(i)).status;
             (statuses[i] == 402 ? refused : other)++;
         });
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -108,7 +117,18 @@ TEST_F(Budget, AConcurrentBurstPassesTheCapByAtMostOneEstimate) {
     double spend = spend_after(admitted);
     EXPECT_GE(spend, 1.0);
     EXPECT_LE(spend, 1.0 + request_cost);
-    EXPECT_EQ(chat().status, 402);
+    for (int i = 0; i < gateways; ++i)
+        EXPECT_EQ(chat(to(i)).status, 402);
+}
+
+TEST_F(Budget, AConcurrentBurstPassesTheCapByAtMostOneEstimate) {
+    burst(1);
+}
+
+TEST_F(Budget, ABurstSplitOverTwoGatewaysPassesTheCapByAtMostOneEstimate) {
+    if (!testing_postgresql())
+        GTEST_SKIP() << "several Gateways share a PostgreSQL database (ZENLARK_TEST_POSTGRESQL)";
+    burst(2);
 }
 
 TEST_F(Budget, HoldsOfFailedOrAbandonedRequestsAreGivenBack) {
