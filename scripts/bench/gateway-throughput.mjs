@@ -11,7 +11,12 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
+import {
+  median,
+  parseWrk,
+  startUpstream,
+  waitForLine,
+} from "./bench-support.mjs";
 
 const binary = process.argv[2];
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -28,57 +33,9 @@ const cleanUp = () => {
 process.on("exit", cleanUp);
 process.on("SIGINT", () => process.exit(130));
 
-// The upstream answers at once: a JSON completion, or 50 streamed pieces. It
-// runs in a process of its own, since wrk is run synchronously from here.
-const upstreamSource = `
-import { createServer } from "node:http";
-const completion = JSON.stringify({
-  id: "c", object: "chat.completion", created: 1, model: "m",
-  choices: [{ index: 0, message: { role: "assistant", content: "hi" }, finish_reason: "stop" }],
-  usage: { prompt_tokens: 5, completion_tokens: 1, total_tokens: 6 },
-});
-const piece = (i) => "data: " + JSON.stringify({ id: "c", object: "chat.completion.chunk", created: 1, model: "m",
-  choices: [{ index: 0, delta: { content: i + " " }, finish_reason: null }] }) + "\\n\\n";
-const server = createServer((req, res) => {
-  let body = "";
-  req.on("data", (chunk) => (body += chunk));
-  req.on("end", () => {
-    if (body.includes('"stream":true')) {
-      res.writeHead(200, { "content-type": "text/event-stream" });
-      for (let i = 0; i < ${PIECES}; i++) res.write(piece(i));
-      res.end("data: [DONE]\\n\\n");
-    } else {
-      res.writeHead(200, { "content-type": "application/json", "content-length": Buffer.byteLength(completion) });
-      res.end(completion);
-    }
-  });
-});
-server.keepAliveTimeout = 60000;
-server.listen(0, "127.0.0.1", () => console.log("port " + server.address().port));
-`;
-writeFileSync(join(work, "upstream.mjs"), upstreamSource);
-const upstream = spawn("node", [join(work, "upstream.mjs")], {
-  stdio: ["ignore", "pipe", "inherit"],
-});
-children.push(upstream);
-const upstreamPort = Number((await waitForLine(upstream, /^port (\d+)/))[1]);
-const upstreamBase = `http://127.0.0.1:${upstreamPort}/v1`;
-
-function waitForLine(child, pattern) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new Error(`no line matching ${pattern}`)),
-      60_000,
-    );
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const match = line.match(pattern);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match);
-      }
-    });
-  });
-}
+const upstream = await startUpstream(work, PIECES);
+children.push(upstream.child);
+const upstreamBase = upstream.base;
 
 async function startZenlark() {
   const data = join(work, "zenlark");
@@ -167,8 +124,6 @@ for (const [mode, body] of Object.entries(bodies))
     `wrk.method = "POST"\nwrk.body = '${body}'\nwrk.headers["Content-Type"] = "application/json"\n`,
   );
 
-const toMs = (value, unit) =>
-  Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
 function wrk(target, mode, connections) {
   const args = [
     "-t",
@@ -182,18 +137,10 @@ function wrk(target, mode, connections) {
     join(work, `${mode}.lua`),
   ];
   for (const header of target.headers) args.push("-H", header);
-  const out = execFileSync("wrk", [...args, target.url], { encoding: "utf8" });
-  const p50 = out.match(/\s50%\s+([\d.]+)(us|ms|s)/);
-  const errors = out.match(/Non-2xx or 3xx responses: (\d+)/);
-  return {
-    rps: Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]),
-    p50: p50 ? toMs(p50[1], p50[2]) : NaN,
-    failed: errors ? Number(errors[1]) : 0,
-    total: Number(out.match(/(\d+) requests in/)[1]),
-  };
+  return parseWrk(
+    execFileSync("wrk", [...args, target.url], { encoding: "utf8" }),
+  );
 }
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const targets = {
   direct: { url: `${upstreamBase}/chat/completions`, headers: [] },
