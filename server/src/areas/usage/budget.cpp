@@ -56,10 +56,15 @@ reserve_budget(store::Store& store, const std::string& tenant_id, double estimat
                 shared->publish(db, tenant_id, held + estimate);
             return true;
         };
+        if (!shared)
+            return store.read(within);
+        // Most tenants have no cap, and admitting them needs no write.
+        if (!store.read([&](store::Database& db) { return monthly_cap(db, tenant_id); }))
+            return true;
         // With other Gateways on the database, the check and this Gateway's
         // new hold are one write, so two Gateways never admit into the same
         // room.
-        return shared ? store.write(within) : store.read(within);
+        return store.write(within);
     });
     if (!admitted)
         return BudgetRefusal{"Budget Exceeded: this tenant has used its monthly budget"};
