@@ -56,7 +56,7 @@ server.listen(0, "127.0.0.1", () => console.log("port " + server.address().port)
     stdio: ["ignore", "pipe", "inherit"],
   });
   const port = Number((await waitForLine(child, /^port (\d+)/))[1]);
-  return { child, base: `http://127.0.0.1:${port}/v1` };
+  return { child, port, base: `http://127.0.0.1:${port}/v1` };
 }
 
 const toMs = (value, unit) =>

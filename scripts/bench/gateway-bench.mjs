@@ -2,11 +2,13 @@
 //  1. SSE pass-through: per-piece latency from the upstream writing a piece to
 //     the client reading it, through the Gateway and straight from the
 //     upstream, in interleaved rounds; the difference is the Gateway's cost.
-//  2. GET /tenants/current latency while 1,000 idle streams are open.
+//  2. GET /tenants/current latency and the Gateway's resident memory while
+//     up to 10,000 idle streams are open (as many as the open-file limit lets
+//     one process relay: each stream holds a client and a provider socket).
 //  3. Read and write requests per second with wrk (when installed).
 // Usage: node gateway-bench.mjs <zenlark-gateway binary>
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, request as httpRequest, Agent } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -17,12 +19,19 @@ const binary = process.argv[2];
 const PIECES = 200;
 const ROUNDS = 10;
 const PIECE_GAP_MS = 3;
-const IDLE_STREAMS = Number(process.env.IDLE_STREAMS ?? 1000);
+// This process holds both ends' sockets too, so the same limit applies here.
+const OPEN_FILES = Number(process.env.OPEN_FILES ?? 20000);
+const IDLE_STREAMS = Math.min(
+  Number(process.env.IDLE_STREAMS ?? 10000),
+  Math.floor((OPEN_FILES - 500) / 2),
+);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+  return sorted[
+    Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))
+  ];
 };
 const summary = (values) =>
   `p50 ${percentile(values, 50).toFixed(3)} ms, p95 ${percentile(values, 95).toFixed(3)} ms, ` +
@@ -62,12 +71,24 @@ const upstreamUrl = `http://127.0.0.1:${upstream.address().port}/v1`;
 
 // Gateway on a free port with its own data folder.
 const dataDir = mkdtempSync(join(tmpdir(), "gateway-bench-"));
-writeFileSync(join(dataDir, "settings.json"), "{}");
-const key = execFileSync(binary, ["key", "create", "--data", dataDir]).toString().trim().split("\n").pop();
-const gateway = spawn(binary, ["serve", "--listen", "127.0.0.1:0", "--data", dataDir], {
-  env: { ...process.env, ZENLARK_UPSTREAM_URL: upstreamUrl },
-  stdio: ["ignore", "pipe", "ignore"], // the access log would cost more than we measure
-});
+// Every idle stream comes from this one address.
+writeFileSync(
+  join(dataDir, "settings.json"),
+  JSON.stringify({ max_connections_per_client: 20000 }),
+);
+const key = execFileSync(binary, ["key", "create", "--data", dataDir])
+  .toString()
+  .trim()
+  .split("\n")
+  .pop();
+const gateway = spawn(
+  binary,
+  ["serve", "--listen", "127.0.0.1:0", "--data", dataDir],
+  {
+    env: { ...process.env, ZENLARK_UPSTREAM_URL: upstreamUrl },
+    stdio: ["ignore", "pipe", "ignore"], // the access log would cost more than we measure
+  },
+);
 const gatewayUrl = await new Promise((resolve) => {
   createInterface({ input: gateway.stdout }).on("line", (line) => {
     const match = line.match(/listening on (http:\/\/\S+)/);
@@ -86,7 +107,10 @@ function stream(baseUrl, mode, onPiece, { keep } = {}) {
       {
         method: "POST",
         agent,
-        headers: { "Content-Type": "application/json", Authorization: `Bearer ${key}` },
+        headers: {
+          "Content-Type": "application/json",
+          Authorization: `Bearer ${key}`,
+        },
       },
       (res) => {
         let buffer = "";
@@ -99,7 +123,8 @@ function stream(baseUrl, mode, onPiece, { keep } = {}) {
           while ((cut = buffer.indexOf("\n\n")) >= 0) {
             const event = buffer.slice(0, cut);
             buffer = buffer.slice(cut + 2);
-            if (!event.startsWith("data: ") || event === "data: [DONE]") continue;
+            if (!event.startsWith("data: ") || event === "data: [DONE]")
+              continue;
             if (onPiece) onPiece(index, now);
             index += 1;
             if (keep && index === 1) resolve(req);
@@ -110,7 +135,13 @@ function stream(baseUrl, mode, onPiece, { keep } = {}) {
       },
     );
     req.on("error", reject);
-    req.end(JSON.stringify({ model: "bench", stream: true, messages: [{ role: "user", content: mode }] }));
+    req.end(
+      JSON.stringify({
+        model: "bench",
+        stream: true,
+        messages: [{ role: "user", content: mode }],
+      }),
+    );
   });
 }
 
@@ -160,14 +191,33 @@ async function tenantLatencies(count) {
   return times;
 }
 
+const residentMiB = () =>
+  Number(
+    readFileSync(`/proc/${gateway.pid}/status`, "utf8").match(
+      /VmRSS:\s+(\d+)/,
+    )[1],
+  ) / 1024;
 const quiet = await tenantLatencies(300);
+const quietResident = residentMiB();
 const open = [];
 for (let i = 0; i < IDLE_STREAMS; i += 50) {
-  open.push(...(await Promise.all(Array.from({ length: 50 }, () => stream(`${gatewayUrl}/v1`, "hold", null, { keep: true })))));
+  open.push(
+    ...(await Promise.all(
+      Array.from({ length: 50 }, () =>
+        stream(`${gatewayUrl}/v1`, "hold", null, { keep: true }),
+      ),
+    )),
+  );
 }
-console.log(`GET /tenants/current (${open.length} idle streams open, ${held.size} held upstream)`);
+console.log(
+  `GET /tenants/current (${open.length} idle streams open, ${held.size} held upstream)`,
+);
 console.log(`  without streams: ${summary(quiet)}`);
 console.log(`  with streams:    ${summary(await tenantLatencies(300))}`);
+console.log(
+  `  Gateway resident memory: ${quietResident.toFixed(0)} MiB without streams, ` +
+    `${residentMiB().toFixed(0)} MiB with them`,
+);
 for (const req of open) req.destroy();
 await sleep(300);
 
@@ -183,16 +233,31 @@ writeFileSync(
   script,
   `wrk.method = "PUT"\nwrk.body = '{"name": "bench"}'\nwrk.headers["Content-Type"] = "application/json"\nwrk.headers["Authorization"] = "Bearer ${key}"\n`,
 );
-const read = wrk(["-t2", "-c32", "-d5s", "-H", `Authorization: Bearer ${key}`, `${gatewayUrl}/tenants/current`]);
-const write = read && wrk(["-t2", "-c32", "-d5s", "-s", script, `${gatewayUrl}/tenants/current`]);
+const read = wrk([
+  "-t2",
+  "-c32",
+  "-d5s",
+  "-H",
+  `Authorization: Bearer ${key}`,
+  `${gatewayUrl}/tenants/current`,
+]);
+const write =
+  read &&
+  wrk(["-t2", "-c32", "-d5s", "-s", script, `${gatewayUrl}/tenants/current`]);
 const rps = (text) => text?.match(/Requests\/sec:\s+([\d.]+)/)?.[1] ?? "n/a";
 const latency = (text) => text?.match(/Latency\s+(\S+)/)?.[1] ?? "n/a";
 if (read) {
   console.log("wrk, 2 threads, 32 connections, 5 s");
-  console.log(`  GET /tenants/current: ${rps(read)} requests/s (mean latency ${latency(read)})`);
-  console.log(`  PUT /tenants/current: ${rps(write)} requests/s (mean latency ${latency(write)})`);
+  console.log(
+    `  GET /tenants/current: ${rps(read)} requests/s (mean latency ${latency(read)})`,
+  );
+  console.log(
+    `  PUT /tenants/current: ${rps(write)} requests/s (mean latency ${latency(write)})`,
+  );
 } else {
-  console.log("wrk is not installed (apt-get install wrk): skipped requests per second");
+  console.log(
+    "wrk is not installed (apt-get install wrk): skipped requests per second",
+  );
 }
 
 gateway.kill("SIGTERM");

@@ -84,7 +84,7 @@ async function startPortkey() {
   );
   if (!existsSync(entry))
     throw new Error(`Portkey's server is not at ${entry}`);
-  const port = upstreamPort + 1;
+  const port = upstream.port + 1;
   const child = spawn("node", [entry, `--port=${port}`, "--headless"], {
     stdio: ["ignore", "pipe", "ignore"],
   });
