@@ -38,6 +38,9 @@ constexpr auto idle_timeout = 60s;        // waiting for the next request on a k
 constexpr auto crowded_idle_timeout = 2s; // the same when most connections are taken
 constexpr auto read_timeout = 30s;        // from the first header byte to the end of the body
 constexpr auto write_timeout = 30s;
+// What the disconnect watch keeps of a request the client sends before its
+// reply: more waits in the socket until the session reads it.
+constexpr size_t early_input_limit = 64 * 1024;
 
 // What the parser refused in a request's framing: both Content-Length and
 // Transfer-Encoding, two different lengths, a broken chunk. Such a request is
@@ -92,27 +95,28 @@ void log_access(const Request& request, int status, std::chrono::steady_clock::t
 }
 
 // The client side of one connection for the chat relay. Shares ownership of
-// the stream so a pending disconnect watch never outlives it.
+// the stream so a pending disconnect watch never outlives it. The connection
+// stays open after the reply unless the client left or a write failed: what
+// the watch read meanwhile is the client's next request, handed back to the
+// session.
 class SessionSink final : public ResponseSink {
   public:
     SessionSink(std::shared_ptr<beast::tcp_stream> stream, const Request& request,
                 const CorsPolicy& cors, unsigned version, bool keep_alive)
         : m_stream(std::move(stream)), m_request(request), m_cors(cors), m_version(version),
-          m_keep_alive(keep_alive), m_state(std::make_shared<State>()) {}
+          m_keep_alive(keep_alive), m_state(std::make_shared<State>(m_stream->get_executor())) {}
 
     net::awaitable<bool> send(Response response) override {
         m_status = response.status;
         if (m_state->gone)
             co_return false;
         m_cors.decorate(m_request, response);
-        // The disconnect watch reads from the socket and would swallow a
-        // pipelined request, so a watched connection ends with its reply.
-        auto out = to_beast(response, m_version, m_keep_alive && !m_watching);
+        auto out = to_beast(response, m_version, m_keep_alive);
         beast::error_code ec;
         m_stream->expires_after(write_timeout);
         co_await bhttp::async_write(*m_stream, out, net::redirect_error(net::use_awaitable, ec));
-        if (m_watching)
-            stop_watching();
+        m_broken = m_broken || ec;
+        co_await stop_watching();
         co_return !ec;
     }
 
@@ -130,16 +134,16 @@ class SessionSink final : public ResponseSink {
         for (const auto& [name, value] : head.headers)
             out.set(name, value);
         out.chunked(true);
-        // A streamed reply ends its connection: the disconnect watch below
-        // reads from the socket and would swallow a pipelined request.
-        out.keep_alive(false);
+        out.keep_alive(m_keep_alive);
         bhttp::response_serializer<bhttp::empty_body> serializer{out};
         beast::error_code ec;
         m_stream->expires_after(write_timeout);
         co_await bhttp::async_write_header(*m_stream, serializer,
                                            net::redirect_error(net::use_awaitable, ec));
-        if (ec)
+        if (ec) {
+            m_broken = true;
             co_return false;
+        }
         m_stream->expires_never();
         start_watching();
         co_return true;
@@ -162,8 +166,9 @@ class SessionSink final : public ResponseSink {
             beast::error_code ec;
             co_await net::async_write(*m_stream, bhttp::make_chunk_last(),
                                       net::redirect_error(net::use_awaitable, ec));
+            m_broken = m_broken || ec;
         }
-        stop_watching();
+        co_await stop_watching();
     }
 
     void on_disconnect(std::function<void()> callback) override {
@@ -176,30 +181,40 @@ class SessionSink final : public ResponseSink {
     }
 
     bool client_gone() const override { return m_state->gone; }
-    // After a watched or streamed reply the connection must close.
-    bool connection_ends() const { return m_watching || m_state->gone; }
+    bool connection_ends() const { return m_state->gone || m_broken; }
     int status() const { return m_status; }
+
+    // Ends the watch and waits until its read has returned, so the session's
+    // next read is the only one on the socket.
+    net::awaitable<void> stop_watching() {
+        m_state->finished = true;
+        if (!m_state->watching)
+            co_return;
+        beast::error_code ignored;
+        m_stream->socket().cancel(ignored);
+        co_await m_state->watch_ended.async_wait(net::redirect_error(net::use_awaitable, ignored));
+    }
+
+    // What the client sent while its reply was being made.
+    const std::string& early_input() const { return m_state->early_input; }
 
   private:
     struct State {
+        explicit State(const net::any_io_executor& executor)
+            : watch_ended(executor, std::chrono::steady_clock::time_point::max()) {}
         bool gone = false;
         bool finished = false;
+        bool watching = false;
+        std::string early_input;
+        net::steady_timer watch_ended; // cancelled when the watch returns
         std::function<void()> callback;
     };
 
     void start_watching() {
-        if (m_watching)
+        if (m_state->watching || m_state->finished)
             return;
-        m_watching = true;
+        m_state->watching = true;
         net::co_spawn(m_stream->get_executor(), watch(m_stream, m_state), net::detached);
-    }
-
-    // Ends the watch; the connection closes after this reply.
-    void stop_watching() {
-        m_state->finished = true;
-        beast::error_code ignored;
-        m_stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream->socket().cancel(ignored);
     }
 
     static void disconnected(State& state) {
@@ -210,21 +225,24 @@ class SessionSink final : public ResponseSink {
             state.callback();
     }
 
-    // A client that closes its connection mid-stream shows up as a finished
-    // read; nothing else arrives on the socket while we stream to it.
+    // A client that closes its connection mid-reply shows up as a finished
+    // read. Anything it sends meanwhile is kept for the session.
     static net::awaitable<void> watch(std::shared_ptr<beast::tcp_stream> stream,
                                       std::shared_ptr<State> state) {
-        char scratch[512];
-        for (;;) {
+        char scratch[4096];
+        while (!state->finished && state->early_input.size() < early_input_limit) {
             beast::error_code ec;
-            co_await stream->socket().async_read_some(net::buffer(scratch),
-                                                      net::redirect_error(net::use_awaitable, ec));
+            auto read = co_await stream->socket().async_read_some(
+                net::buffer(scratch), net::redirect_error(net::use_awaitable, ec));
+            state->early_input.append(scratch, read);
             if (ec) {
                 if (ec != net::error::operation_aborted)
                     disconnected(*state);
-                co_return;
+                break;
             }
         }
+        state->watching = false;
+        state->watch_ended.cancel();
     }
 
     std::shared_ptr<beast::tcp_stream> m_stream;
@@ -233,7 +251,7 @@ class SessionSink final : public ResponseSink {
     unsigned m_version;
     bool m_keep_alive;
     std::shared_ptr<State> m_state;
-    bool m_watching = false;
+    bool m_broken = false; // a write failed: the connection cannot carry another reply
     int m_status = 0;
 };
 
@@ -278,12 +296,16 @@ struct Server::Impl {
 
     net::awaitable<void> run_stream(const api::Route& route, Request& request, ResponseSink& sink) {
         auto ctx = context();
-        auto refusal = co_await net::co_spawn(
-            pool,
-            [&]() -> net::awaitable<std::optional<Response>> {
-                co_return api::Router::admit(route, request, ctx);
-            },
-            net::use_awaitable);
+        // A public route admits without the store: the hop to the pool would
+        // only add two thread wake-ups to every chat request.
+        std::optional<Response> refusal;
+        if (route.access != api::Access::Public)
+            refusal = co_await net::co_spawn(
+                pool,
+                [&]() -> net::awaitable<std::optional<Response>> {
+                    co_return api::Router::admit(route, request, ctx);
+                },
+                net::use_awaitable);
         if (refusal) {
             co_await sink.send(std::move(*refusal));
             co_return;
@@ -304,13 +326,19 @@ struct Server::Impl {
     // connection. Returns whether the connection stays open for another request.
     template <class Body>
     net::awaitable<bool>
-    reply_through_sink(std::shared_ptr<beast::tcp_stream> stream, const Request& request,
-                       unsigned version, bool keep_alive,
+    reply_through_sink(std::shared_ptr<beast::tcp_stream> stream, beast::flat_buffer& buffer,
+                       const Request& request, unsigned version, bool keep_alive,
                        std::chrono::steady_clock::time_point start, Body body) {
         SessionSink sink(stream, request, *cors, version, keep_alive);
         co_await body(sink);
+        co_await sink.stop_watching();
         log_access(request, sink.status(), start);
-        co_return keep_alive && !sink.connection_ends() && stream->socket().is_open();
+        if (!keep_alive || sink.connection_ends() || !stream->socket().is_open())
+            co_return false;
+        const auto& early = sink.early_input();
+        net::buffer_copy(buffer.prepare(early.size()), net::buffer(early));
+        buffer.commit(early.size());
+        co_return true;
     }
 
     // `slot` holds the connection's place until the session ends.
@@ -375,8 +403,8 @@ struct Server::Impl {
             } else {
                 auto match = router.match(request);
                 if (match.route && match.route->streams()) {
-                    if (!co_await reply_through_sink(stream, request, raw.version(), keep_alive,
-                                                     start, [&](ResponseSink& sink) {
+                    if (!co_await reply_through_sink(stream, buffer, request, raw.version(),
+                                                     keep_alive, start, [&](ResponseSink& sink) {
                                                          return run_stream(*match.route, request,
                                                                            sink);
                                                      }))
@@ -386,7 +414,7 @@ struct Server::Impl {
                 auto reply = co_await handle(request, match);
                 if (auto* pending = std::get_if<std::shared_ptr<PendingReply>>(&reply)) {
                     if (!co_await reply_through_sink(
-                            stream, request, raw.version(), keep_alive, start,
+                            stream, buffer, request, raw.version(), keep_alive, start,
                             [&](ResponseSink& sink) { return await_reply(*pending, sink); }))
                         break;
                     continue;
