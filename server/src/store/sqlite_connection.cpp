@@ -3,23 +3,70 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
+#include <unordered_map>
 
 namespace zenlark::store {
 
 namespace {
 
+// Statements kept prepared per connection. Past this many the connection
+// starts again from none, so texts built on the fly cannot crowd out the
+// queries every request runs.
+constexpr size_t prepared_limit = 256;
+
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
     throw DatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
+// The prepared statements of one connection, by SQL text. A statement in use
+// is out of the cache, so the same text can be open twice at once.
+class PreparedStatements {
+  public:
+    explicit PreparedStatements(sqlite3* db) : m_db(db) {}
+    ~PreparedStatements() { forget(); }
+    PreparedStatements(const PreparedStatements&) = delete;
+    PreparedStatements& operator=(const PreparedStatements&) = delete;
+
+    sqlite3_stmt* take(const std::string& sql) {
+        if (auto found = m_idle.find(sql); found != m_idle.end()) {
+            auto* stmt = found->second;
+            m_idle.erase(found);
+            return stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            fail(m_db, "prepare");
+        return stmt;
+    }
+
+    void give_back(std::string sql, sqlite3_stmt* stmt) {
+        if (!stmt) // the text held no statement
+            return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (m_idle.size() >= prepared_limit)
+            forget();
+        if (!m_idle.emplace(std::move(sql), stmt).second)
+            sqlite3_finalize(stmt);
+    }
+
+  private:
+    void forget() {
+        for (auto& [sql, stmt] : m_idle)
+            sqlite3_finalize(stmt);
+        m_idle.clear();
+    }
+
+    sqlite3* m_db;
+    std::unordered_map<std::string, sqlite3_stmt*> m_idle;
+};
+
 class SqliteCursor final : public Cursor {
   public:
-    SqliteCursor(sqlite3* db, std::string_view sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
-            fail(db, "prepare");
-    }
-    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    SqliteCursor(sqlite3* db, PreparedStatements& prepared, std::string sql)
+        : m_db(db), m_prepared(prepared), m_stmt(prepared.take(sql)), m_sql(std::move(sql)) {}
+    ~SqliteCursor() override { m_prepared.give_back(std::move(m_sql), m_stmt); }
     SqliteCursor(const SqliteCursor&) = delete;
     SqliteCursor& operator=(const SqliteCursor&) = delete;
 
@@ -64,7 +111,9 @@ class SqliteCursor final : public Cursor {
     }
 
     sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    PreparedStatements& m_prepared;
+    sqlite3_stmt* m_stmt;
+    std::string m_sql;
 };
 
 class SqliteConnection final : public Connection {
@@ -78,6 +127,7 @@ class SqliteConnection final : public Connection {
             throw DatabaseError("open " + path + ": " + message);
         }
         sqlite3_busy_timeout(m_db, 5000);
+        m_prepared = std::make_unique<PreparedStatements>(m_db);
         // WAL lets readers proceed beside the writer. With synchronous=NORMAL a
         // commit is in the log before it is acknowledged, so it survives the
         // process being killed; only an operating-system crash or power loss can
@@ -86,13 +136,24 @@ class SqliteConnection final : public Connection {
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
     }
-    ~SqliteConnection() override { sqlite3_close(m_db); }
+    ~SqliteConnection() override {
+        m_prepared.reset();
+        sqlite3_close(m_db);
+    }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
     void exec(std::string_view sql) override {
+        // One statement (BEGIN, COMMIT, …) runs prepared; scripts go through
+        // sqlite3_exec.
+        if (sql.find(';') == std::string_view::npos) {
+            auto cursor = prepare(sql);
+            while (cursor->step()) {
+            }
+            return;
+        }
         std::string text(sql);
         char* error = nullptr;
         if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -102,7 +163,7 @@ class SqliteConnection final : public Connection {
         }
     }
     std::unique_ptr<Cursor> prepare(std::string_view sql) override {
-        return std::make_unique<SqliteCursor>(m_db, sql);
+        return std::make_unique<SqliteCursor>(m_db, *m_prepared, std::string(sql));
     }
     int64_t changes() const override { return sqlite3_changes(m_db); }
     void begin_write() override { exec("BEGIN IMMEDIATE"); }
@@ -124,6 +185,7 @@ class SqliteConnection final : public Connection {
     }
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<PreparedStatements> m_prepared;
 };
 
 } // namespace

@@ -89,6 +89,42 @@ TEST(Database, FaultsAreErrorsNamingTheCause) {
     EXPECT_EQ(count.integer(0), 0);
 }
 
+// Connections keep statements prepared: a text used again starts from its
+// first row, with its own parameters, also while the same text is still open
+// and after it failed.
+TEST(Database, AStatementUsedAgainStartsAfresh) {
+    TempDir dir;
+    auto db = store::Database::open(test_database(dir.path()));
+    db->exec(table_sql(db->dialect()));
+    db->exec("CREATE UNIQUE INDEX kinds_k ON kinds (k)");
+    const std::string insert = "INSERT INTO kinds (k, i) VALUES (?, ?)";
+    for (int i = 1; i <= 3; ++i)
+        db->prepare(insert).bind(1, "k" + std::to_string(i)).bind(2, i).run();
+    EXPECT_THROW(db->prepare(insert).bind(1, "k1").bind(2, 9).run(), store::DatabaseError);
+    db->prepare(insert).bind(1, "k4").bind(2, 4).run();
+
+    const std::string list = "SELECT k FROM kinds WHERE i >= ? ORDER BY k";
+    auto all = [&](int from) {
+        std::vector<std::string> keys;
+        auto read = db->prepare(list);
+        read.bind(1, from);
+        while (read.step())
+            keys.push_back(read.text(0));
+        return keys;
+    };
+    {
+        auto outer = db->prepare(list);
+        outer.bind(1, 2);
+        ASSERT_TRUE(outer.step());
+        EXPECT_EQ(outer.text(0), "k2");
+        EXPECT_EQ(all(1), (std::vector<std::string>{"k1", "k2", "k3", "k4"}));
+        ASSERT_TRUE(outer.step());
+        EXPECT_EQ(outer.text(0), "k3");
+    }
+    // Left after its first row above: the next use starts again.
+    EXPECT_EQ(all(2), (std::vector<std::string>{"k2", "k3", "k4"}));
+}
+
 // Two Gateways on one database: each read-then-write runs alone, so no
 // increment is lost, and the schema is migrated once however many start.
 TEST(Database, WritersOfTwoStoresOnOneDatabaseNeverInterleave) {
