@@ -5,7 +5,8 @@
 //     interleaved rounds; ratios against Portkey and against the upstream.
 //  2. p50 at one connection, direct and through each gateway.
 //  3. zenlark-gateway's req/s over six rounds while 10,000 usage events are
-//     added to the tenant's month before each of rounds 2–6.
+//     added to the tenant's month before each of rounds 2–6, against a second
+//     zenlark-gateway that gets no added events, measured in the same rounds.
 // Usage: node gateway-throughput.mjs <zenlark-gateway binary>
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -37,8 +38,8 @@ const upstream = await startUpstream(work, PIECES);
 children.push(upstream.child);
 const upstreamBase = upstream.base;
 
-async function startZenlark() {
-  const data = join(work, "zenlark");
+async function startZenlark(name = "zenlark") {
+  const data = join(work, name);
   execFileSync("mkdir", ["-p", data]);
   writeFileSync(join(data, "settings.json"), "{}");
   const key = execFileSync(binary, ["key", "create", "--data", data])
@@ -227,15 +228,24 @@ const grow = (count) =>
      UPDATE monthly_spend SET request_count = request_count + ${count} WHERE tenant_id = '${tenant}' AND month = '${month}';
      COMMIT;`,
   ]);
+// The machine's load drifts over a minute; the second Gateway, measured in
+// the same rounds, shows how much of a change is the machine's.
+const baseline = await startZenlark("zenlark-baseline");
 const growth = [];
+const beside = [];
 for (let round = 0; round < 6; round++) {
   if (round > 0) grow(10_000);
   growth.push(wrk(targets.zenlark, "json", 16).rps);
+  beside.push(wrk(baseline, "json", 16).rps);
 }
 console.log(
   `\nzenlark JSON req/s, rounds 1–6 with 10,000 more usage events before each of 2–6:`,
 );
 console.log(
   `  ${growth.map((r) => fmt(r)).join(", ")}; round 6 / round 1 = ${fmt(growth[5] / growth[0], 2)}`,
+);
+console.log(
+  `  beside a Gateway without added events: ${beside.map((r) => fmt(r)).join(", ")}; ` +
+    `round 6 / round 1 against it = ${fmt(growth[5] / beside[5] / (growth[0] / beside[0]), 2)}`,
 );
 process.exit(0);
