@@ -1,4 +1,4 @@
-import { createElement } from "react";
+import { createElement, Suspense } from "react";
 import { useRegistry } from "../../app/registry";
 import { useTabsStore } from "../../app/tabs-store";
 import { Card } from "../../components";
@@ -29,7 +29,9 @@ export function HomeView() {
           </Card>
         ))}
       </div>
-      {sections.map((section, i) => createElement(section, { key: i }))}
+      <Suspense fallback={null}>
+        {sections.map((section, i) => createElement(section, { key: i }))}
+      </Suspense>
     </div>
   );
 }

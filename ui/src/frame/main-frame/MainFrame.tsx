@@ -1,4 +1,4 @@
-import { createElement, useState } from "react";
+import { createElement, Suspense, useState } from "react";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
@@ -22,13 +22,15 @@ export function MainFrame() {
         <main className="zl-main">
           <TabBar />
           <TabHost />
-          {Panel && createElement(Panel)}
+          <Suspense fallback={null}>{Panel && createElement(Panel)}</Suspense>
         </main>
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
       <UndoNotice />
-      {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
+      <Suspense fallback={null}>
+        {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
+      </Suspense>
     </div>
   );
 }

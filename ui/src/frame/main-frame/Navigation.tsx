@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { Suspense, useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
 import { useCover, useDismiss } from "../../components";
 import { openTab } from "../../app/tabs-store";
@@ -106,7 +106,9 @@ export function Navigation() {
                 </button>
                 {open && isExpanded && Section && (
                   <div className="zl-nav-list">
-                    <Section filter={query} />
+                    <Suspense fallback={null}>
+                      <Section filter={query} />
+                    </Suspense>
                   </div>
                 )}
               </div>

@@ -1,9 +1,11 @@
 import { LayoutGrid } from "lucide-react";
+import { Suspense } from "react";
 import { EmptyState } from "../../components";
 import { useTabsStore } from "../../app/tabs-store";
 import { useRegistry } from "../../app/registry";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { FRAME_VIEWS } from "./frame-views";
+import { ViewLoading } from "./ViewLoading";
 
 /** Shows only the active tab's view; web tabs live on for every open web tab. */
 export function TabHost() {
@@ -27,7 +29,13 @@ export function TabHost() {
     content = (
       // A fresh boundary per tab id: switching tabs never inherits an error.
       <ErrorBoundary key={active.id}>
-        {View ? <View tab={active} /> : <EmptyState title="Unknown tab type" />}
+        {View ? (
+          <Suspense fallback={<ViewLoading />}>
+            <View tab={active} />
+          </Suspense>
+        ) : (
+          <EmptyState title="Unknown tab type" />
+        )}
       </ErrorBoundary>
     );
   }
