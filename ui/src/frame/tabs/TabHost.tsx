@@ -13,6 +13,7 @@ export function TabHost() {
   const activeTabId = useTabsStore((s) => s.activeTabId);
   const views = useRegistry((r) => r.views);
   const WebTab = useRegistry((r) => r.webTab);
+  const registering = useRegistry((r) => r.registering);
   const active = tabs.find((t) => t.id === activeTabId);
 
   let content;
@@ -33,6 +34,8 @@ export function TabHost() {
           <Suspense fallback={<ViewLoading />}>
             <View tab={active} />
           </Suspense>
+        ) : registering ? (
+          <ViewLoading />
         ) : (
           <EmptyState title="Unknown tab type" />
         )}
@@ -47,18 +50,20 @@ export function TabHost() {
       aria-labelledby={active ? `tab-${active.id}` : undefined}
     >
       {content}
-      {WebTab &&
-        tabs
-          .filter((t) => t.type === "webview" && typeof t.data?.url === "string" && t.data.url)
-          .map((t) => (
-            <WebTab
-              key={t.id}
-              tabId={t.id}
-              url={t.data!.url as string}
-              title={t.title}
-              active={t.id === activeTabId}
-            />
-          ))}
+      <Suspense fallback={null}>
+        {WebTab &&
+          tabs
+            .filter((t) => t.type === "webview" && typeof t.data?.url === "string" && t.data.url)
+            .map((t) => (
+              <WebTab
+                key={t.id}
+                tabId={t.id}
+                url={t.data!.url as string}
+                title={t.title}
+                active={t.id === activeTabId}
+              />
+            ))}
+      </Suspense>
     </div>
   );
 }
