@@ -1,10 +1,14 @@
 import { Wrench } from "lucide-react";
-import { memo, useEffect, useState } from "react";
+import { memo, Suspense, useEffect, useState } from "react";
+import { lazyNamed } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { MarkdownView } from "./MarkdownView";
 import { ToolCallCard } from "./ToolCallCard";
 import { useChatServices } from "../services";
 import type { Message } from "../types";
+
+// The Markdown stack (parser, sanitiser, highlighter) loads with the first
+// reply shown, not with the panel; until then the reply shows as plain text.
+const MarkdownView = lazyNamed(() => import("./MarkdownView"), "MarkdownView");
 
 const ASSISTANT_LETTER = "Zenlark".charAt(0).toUpperCase();
 
@@ -119,7 +123,9 @@ function BubbleItem({ message }: { message: Message }) {
         ) : isUser ? (
           <p className="zl-chat-plain">{message.content}</p>
         ) : (
-          <MarkdownView source={message.content} />
+          <Suspense fallback={<p className="zl-chat-plain">{message.content}</p>}>
+            <MarkdownView source={message.content} />
+          </Suspense>
         )}
         {message.stopped && <span className="zl-chat-stopped">stopped</span>}
         {message.failure && <FailureNote message={message} />}
