@@ -28,13 +28,15 @@ const FEATURES: (() => Promise<{ register(): void }>)[] = [
 ];
 
 /**
- * Loads every feature at once and registers each as soon as it and those
- * listed before it are there, so the frame fills in while the rest load.
- * `registering` holds from the call until the last one is registered.
+ * Once `ready` resolves, loads every feature at once and registers each as
+ * soon as it and those listed before it are there, so the frame fills in
+ * while the rest load. `registering` holds from the call until the last one
+ * is registered.
  */
-export async function registerFeatures(): Promise<void> {
+export async function registerFeatures(ready = Promise.resolve()): Promise<void> {
   useRegistry.setState({ registering: true });
   try {
+    await ready;
     const loading = FEATURES.map((load) => load());
     for (const feature of loading) (await feature).register();
   } finally {
