@@ -6,9 +6,10 @@ import { ToolCallCard } from "./ToolCallCard";
 import { useChatServices } from "../services";
 import type { Message } from "../types";
 
-// The Markdown stack (parser, sanitiser, highlighter) loads with the first
-// reply shown, not with the panel; until then the reply shows as plain text.
-const MarkdownView = lazyNamed(() => import("./MarkdownView"), "MarkdownView");
+// The Markdown stack (parser, sanitiser, highlighter) stays out of the
+// start; the panel asks for it once it is drawn, and a reply drawn before it
+// arrives shows as plain text meanwhile.
+export const MarkdownView = lazyNamed(() => import("./MarkdownView"), "MarkdownView");
 
 const ASSISTANT_LETTER = "Zenlark".charAt(0).toUpperCase();
 
