@@ -1,4 +1,5 @@
-import { createElement, Suspense, useState } from "react";
+import { createElement, useState } from "react";
+import { LazySlot } from "../../components";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
@@ -22,15 +23,13 @@ export function MainFrame() {
         <main className="zl-main">
           <TabBar />
           <TabHost />
-          <Suspense fallback={null}>{Panel && createElement(Panel)}</Suspense>
+          <LazySlot>{Panel && createElement(Panel)}</LazySlot>
         </main>
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
       <UndoNotice />
-      <Suspense fallback={null}>
-        {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
-      </Suspense>
+      <LazySlot>{overlays.map((overlay, i) => createElement(overlay, { key: i }))}</LazySlot>
     </div>
   );
 }

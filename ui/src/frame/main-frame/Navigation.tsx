@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
-import { Suspense, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
-import { useCover, useDismiss } from "../../components";
+import { LazySlot, useCover, useDismiss } from "../../components";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
@@ -106,9 +106,9 @@ export function Navigation() {
                 </button>
                 {open && isExpanded && Section && (
                   <div className="zl-nav-list">
-                    <Suspense fallback={null}>
+                    <LazySlot>
                       <Section filter={query} />
-                    </Suspense>
+                    </LazySlot>
                   </div>
                 )}
               </div>

@@ -1,6 +1,6 @@
 import { Wrench } from "lucide-react";
-import { memo, Suspense, useEffect, useState } from "react";
-import { lazyNamed } from "../../../components";
+import { memo, useEffect, useState } from "react";
+import { LazySlot, lazyNamed } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
 import { ToolCallCard } from "./ToolCallCard";
 import { useChatServices } from "../services";
@@ -105,6 +105,7 @@ function FailureNote({ message }: { message: Message }) {
 function BubbleItem({ message }: { message: Message }) {
   const isUser = message.role === "user";
   const waiting = message.isStreaming === true && message.content === "";
+  const plain = <p className="zl-chat-plain">{message.content}</p>;
   return (
     <div className={`zl-chat-row${isUser ? " zl-chat-row-user" : ""}`}>
       <span
@@ -122,11 +123,12 @@ function BubbleItem({ message }: { message: Message }) {
         {waiting ? (
           <Dots />
         ) : isUser ? (
-          <p className="zl-chat-plain">{message.content}</p>
+          plain
         ) : (
-          <Suspense fallback={<p className="zl-chat-plain">{message.content}</p>}>
+          // Plain text until the Markdown view arrives, and for good if it cannot.
+          <LazySlot loading={plain} failed={plain}>
             <MarkdownView source={message.content} />
-          </Suspense>
+          </LazySlot>
         )}
         {message.stopped && <span className="zl-chat-stopped">stopped</span>}
         {message.failure && <FailureNote message={message} />}
