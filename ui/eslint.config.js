@@ -56,13 +56,18 @@ const boundaries = [
   // The frame draws what is registered and imports no feature.
   { target: "./src/frame", from: "./src/features", message: "the frame imports no feature" },
   { target: "./src/frame", from: APP_ROOT, message: "the frame imports only app/'s shell" },
-  // A feature imports the shared layers, the shell and other features' index.ts.
+  // A feature imports the shared layers, the shell and other features' index.ts
+  // (registration, stores and endpoints) or views.ts (the view parts it lends
+  // to other features' views, apart so that registering loads no view).
   ...features.flatMap((feature) => [
     {
       target: `./src/features/${feature}`,
       from: "./src/features",
-      except: [`./${feature}`, ...features.map((other) => `./${other}/index.ts`)],
-      message: "a feature imports another only through its index.ts",
+      except: [
+        `./${feature}`,
+        ...features.flatMap((other) => [`./${other}/index.ts`, `./${other}/views.ts`]),
+      ],
+      message: "a feature imports another only through its index.ts or views.ts",
     },
     {
       target: `./src/features/${feature}`,

@@ -15,13 +15,6 @@ function revision(): string {
   }
 }
 
-// The bridge's window, web-view and updater interfaces are the scripts
-// loaded on demand, with the code highlighter's languages; everything else
-// belongs in the one bundle, even modules that are imported late (the root
-// view waits for the settings before it loads).
-const BRIDGE_ON_DEMAND = /\/ui\/src\/platform\/bridge\/(window|webview|updater)\.ts$/;
-const HIGHLIGHT_LANGUAGE = /\/highlight\.js\/(lib|es)\/languages\//;
-
 // The page lives in assets/ beside the theme sheet; the code lives in ui/src.
 export default defineConfig({
   root: fileURLToPath(new URL("../assets", import.meta.url)),
@@ -39,18 +32,6 @@ export default defineConfig({
     outDir: fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,
     assetsDir: "assets",
-    rolldownOptions: {
-      output: {
-        advancedChunks: {
-          groups: [
-            {
-              name: "index",
-              test: (id: string) => !BRIDGE_ON_DEMAND.test(id) && !HIGHLIGHT_LANGUAGE.test(id),
-            },
-          ],
-        },
-      },
-    },
   },
   server: {
     port: 5173,

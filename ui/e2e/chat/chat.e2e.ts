@@ -133,6 +133,8 @@ test("a stopped Gateway shows the connection failure", async () => {
   const { page } = browser;
   try {
     await openApp(page, own.url, own.apiKey);
+    // The panel's code comes from the Gateway that serves the page.
+    await page.getByRole("button", { name: "Clear" }).waitFor();
   } finally {
     await own.stop();
   }

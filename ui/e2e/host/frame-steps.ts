@@ -17,15 +17,24 @@ export async function waitForInterface(host: HostWindow): Promise<void> {
     .toBe(true);
 }
 
-/** A script click on the first menu item or button whose text starts with `text`. */
+/**
+ * A script click on the first menu item or button whose text starts with
+ * `text`, once there is one: views and navigation lists load on first use.
+ */
 export const clickText = (host: HostWindow, role: string, text: string) =>
-  host.execute<void>(
-    `const el = [...document.querySelectorAll('[role="' + arguments[0] + '"], button')]
-       .find((e) => e.textContent.trim().startsWith(arguments[1]));
-     if (!el) throw new Error("no element " + arguments[1]);
-     el.click();`,
-    [role, text],
-  );
+  expect
+    .poll(
+      () =>
+        host.execute<boolean>(
+          `const el = [...document.querySelectorAll('[role="' + arguments[0] + '"], button')]
+             .find((e) => e.textContent.trim().startsWith(arguments[1]));
+           el?.click();
+           return !!el;`,
+          [role, text],
+        ),
+      { timeout: 10_000, message: `no element ${text}` },
+    )
+    .toBe(true);
 
 /** Signs in with the Gateway's API key and waits for the main frame. */
 export async function signIn(host: HostWindow, gateway: RunningGateway): Promise<void> {

@@ -21,7 +21,7 @@ beforeEach(() => {
     addEventListener: (_type: string, fn: () => void) => listeners.add(fn),
     removeEventListener: (_type: string, fn: () => void) => listeners.delete(fn),
   })) as unknown as typeof window.matchMedia;
-  useSessionStore.setState({ isAuthenticated: false, apiKey: null, user: null });
+  useSessionStore.setState({ isAuthenticated: false, apiKey: null, user: null, restoring: false });
   usePreferencesStore.setState({ theme: "light", zoom: 1 });
 });
 afterEach(() => {
@@ -84,6 +84,17 @@ test("signing in and out switches views at once; signed-in duties run on each si
   act(() => useSessionStore.getState().setUser(PLACEHOLDER_USER));
   expect(duty).toHaveBeenCalledTimes(2);
   stop();
+});
+
+test("while the stored key is read only the bare title bar shows; then the view the key decides", () => {
+  useSessionStore.setState({ restoring: true });
+  const { container } = render(<App />);
+  expect(screen.queryByText("Sign in to Zenlark")).toBeNull();
+  expect(screen.queryByRole("menubar")).toBeNull();
+  // One bar of its own beside the splash's: the window can move once the splash is gone.
+  expect(container.querySelectorAll(".zl-titlebar-bare")).toHaveLength(2);
+  act(() => useSessionStore.setState({ restoring: false, isAuthenticated: true, apiKey: "k" }));
+  expect(screen.getByRole("menubar")).toBeTruthy();
 });
 
 test("a root view mounted twice, as development mode does, ends and signs in again in order", () => {

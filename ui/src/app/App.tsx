@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import "../frame/frame.css";
-import { runSignedInDuties, runUnloadDuties } from "./lifecycle";
+import { endSignedIn, runSignedInDuties, runUnloadDuties } from "./lifecycle";
+import { BareTitleBar } from "../frame/main-frame/BareTitleBar";
 import { MainFrame } from "../frame/main-frame/MainFrame";
 import { applyTheme, usePreferencesStore } from "./preferences-store";
 import { Splash } from "../frame/root/Splash";
@@ -14,6 +15,7 @@ import { StorageNotices } from "../frame/root/StorageNotices";
 /** The root view: splash, then the frame when signed in, else sign-in. */
 export function App() {
   const isAuthenticated = useSessionStore((s) => s.isAuthenticated);
+  const restoring = useSessionStore((s) => s.restoring);
   const theme = usePreferencesStore((s) => s.theme);
   const wasSignedIn = useRef(false);
 
@@ -46,6 +48,7 @@ export function App() {
       end();
       // A view mounted again (as development mode does) is signed in afresh.
       wasSignedIn.current = false;
+      endSignedIn();
     };
   }, []);
 
@@ -55,6 +58,7 @@ export function App() {
       // A stored key signs in before anyone asked whose it is.
       if (!useSessionStore.getState().user) void refreshSession();
     }
+    if (!isAuthenticated) endSignedIn();
     wasSignedIn.current = isAuthenticated;
   }, [isAuthenticated]);
 
@@ -69,7 +73,7 @@ export function App() {
 
   return (
     <>
-      {isAuthenticated ? <MainFrame /> : <SignInView />}
+      {restoring ? <BareTitleBar /> : isAuthenticated ? <MainFrame /> : <SignInView />}
       <Splash />
       <StorageNotices />
     </>

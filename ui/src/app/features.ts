@@ -1,3 +1,5 @@
+import { useRegistry } from "./registry";
+
 // Every feature, in order: the navigation, the menus' feature entries, the
 // Home cards and the signed-in duties follow this list (the library first, so
 // its hydrate starts before the connectors read its cached list). Adding an
@@ -25,7 +27,19 @@ const FEATURES: (() => Promise<{ register(): void }>)[] = [
   () => import("../features/admin"),
 ];
 
-export async function registerFeatures(): Promise<void> {
-  const features = await Promise.all(FEATURES.map((load) => load()));
-  for (const feature of features) feature.register();
+/**
+ * Once `ready` resolves, loads every feature at once and registers each as
+ * soon as it and those listed before it are there, so the frame fills in
+ * while the rest load. `registering` holds from the call until the last one
+ * is registered.
+ */
+export async function registerFeatures(ready = Promise.resolve()): Promise<void> {
+  useRegistry.setState({ registering: true });
+  try {
+    await ready;
+    const loading = FEATURES.map((load) => load());
+    for (const feature of loading) (await feature).register();
+  } finally {
+    useRegistry.setState({ registering: false });
+  }
 }

@@ -5,10 +5,16 @@ export type Duty = () => void | Promise<void>;
 
 const signedInDuties = new Set<Duty>();
 const unloadDuties = new Set<Duty>();
+let signedIn = false;
 
-/** Runs `fn` each time the user becomes signed in. Returns an unsubscribe. */
+/**
+ * Runs `fn` each time the user becomes signed in, and at once when that
+ * already happened: features register while the stored key is read, so
+ * either may come first. Returns an unsubscribe.
+ */
 export function onSignedIn(fn: Duty): () => void {
   signedInDuties.add(fn);
+  if (signedIn) runAll(new Set([fn]), "signed-in");
   return () => signedInDuties.delete(fn);
 }
 
@@ -32,7 +38,13 @@ function runAll(duties: Set<Duty>, what: string): void {
 }
 
 export function runSignedInDuties(): void {
+  signedIn = true;
   runAll(signedInDuties, "signed-in");
+}
+
+/** The user is signed out: duties registered from now wait for the next sign-in. */
+export function endSignedIn(): void {
+  signedIn = false;
 }
 
 export function runUnloadDuties(): void {

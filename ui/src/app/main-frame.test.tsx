@@ -13,7 +13,7 @@ import { MainFrame } from "../frame/main-frame/MainFrame";
 
 const lastTab = () => useTabsStore.getState().tabs.at(-1)!;
 
-beforeAll(registerFeatures);
+beforeAll(() => registerFeatures());
 
 beforeEach(() => {
   localStorage.clear();

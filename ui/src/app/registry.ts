@@ -5,9 +5,9 @@
 import type { LucideIcon } from "lucide-react";
 import type { ComponentType } from "react";
 import { create } from "zustand";
-import type { MenuEntry } from "../components";
+import { isLazyView, type MenuEntry } from "../components";
 import { onSignedIn, onUnload, type Duty } from "./lifecycle";
-import type { Tab } from "./tabs-store";
+import { useTabsStore, type Tab } from "./tabs-store";
 
 /** A tab's view gets the tab it is shown for. */
 export type TabView = ComponentType<{ tab: Tab }>;
@@ -71,6 +71,8 @@ export interface Registry {
   webTab: WebTab | null;
   overlays: ComponentType[];
   settingsCards: ComponentType[];
+  /** Features are still arriving: a tab type nobody registered yet may yet be. */
+  registering: boolean;
 }
 
 export const EMPTY_REGISTRY: Registry = {
@@ -84,6 +86,7 @@ export const EMPTY_REGISTRY: Registry = {
   webTab: null,
   overlays: [],
   settingsCards: [],
+  registering: false,
 };
 
 export const useRegistry = create<Registry>()(() => EMPTY_REGISTRY);
@@ -103,11 +106,22 @@ function merged(r: Registry, feature: Feature): Registry {
     webTab: feature.webTab ?? r.webTab,
     overlays: [...r.overlays, ...(feature.overlays ?? [])],
     settingsCards: [...r.settingsCards, ...(feature.settingsCards ?? [])],
+    registering: r.registering,
   };
+}
+
+// What the start shows (the restored tab's view, the panel under it) is
+// fetched the moment it is registered, beside the features still arriving.
+function preloadShown(feature: Feature): void {
+  const { tabs, activeTabId } = useTabsStore.getState();
+  const active = tabs.find((t) => t.id === activeTabId);
+  for (const view of [active && feature.views?.[active.type], feature.panel])
+    if (view && isLazyView(view)) view.preload();
 }
 
 /** Adds a feature's contributions after those already registered; the frame redraws. */
 export function registerFeature(feature: Feature): void {
+  preloadShown(feature);
   useRegistry.setState((r) => merged(r, feature));
   if (feature.onSignedIn) onSignedIn(feature.onSignedIn);
   if (feature.onUnload) onUnload(feature.onUnload);

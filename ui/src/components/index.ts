@@ -5,6 +5,8 @@ export { downloadText } from "./download";
 export { useCover, useCovers } from "./covers";
 export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { Input, type InputProps } from "./Input";
+export { LazySlot } from "./LazySlot";
+export { isLazyView, lazyNamed, type LazyView } from "./lazy-view";
 export { Menu, type MenuEntry, type MenuProps } from "./Menu";
 export { Modal, type ModalProps } from "./Modal";
 export { matchesShortcut } from "./shortcut";

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { initLocalSettings, localSettings } from "../platform/settings/local-settings";
 import { secretStore } from "../platform/settings/secret-store";
 import { initSessionStore, PLACEHOLDER_USER, useSessionStore } from "./session-store";
@@ -25,6 +25,30 @@ describe("with the host", () => {
       isAuthenticated: true,
       user: null,
     });
+  });
+
+  test.each([
+    ["the key is read", undefined, true],
+    ["the protected read fails", "locked", false],
+  ])("the session is restoring from the call until %s", async (_name, failure, signedIn) => {
+    host.secrets.set(KEY, "zl_live_1");
+    if (failure) host.failing.set("plugin:secrets|get", failure);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    await initLocalSettings();
+    host.hold = true;
+    const restored = initSessionStore();
+    expect(useSessionStore.getState().restoring).toBe(true);
+    await vi.waitFor(() =>
+      expect(host.calls.map((c) => c.command)).toContain("plugin:secrets|get"),
+    );
+    host.hold = false;
+    host.release();
+    await restored;
+    expect(useSessionStore.getState()).toMatchObject({
+      restoring: false,
+      isAuthenticated: signedIn,
+    });
+    vi.restoreAllMocks();
   });
 
   test("a plain key left in the store is read, then moved to protected storage on the next write", async () => {

@@ -24,6 +24,8 @@ export interface SessionState {
   user: User | null;
   /** The Gateway answered that it no longer accepts the stored key. */
   keyRefused: boolean;
+  /** The stored key is still being read: signed in or not is not known yet. */
+  restoring: boolean;
   /** Resolves once the key is in protected storage. */
   setApiKey(key: string, baseUrl?: string | null): Promise<void>;
   setUser(user: User | null): void;
@@ -36,6 +38,7 @@ export const useSessionStore = create<SessionState>()((set) => ({
   isAuthenticated: false,
   user: null,
   keyRefused: false,
+  restoring: false,
 
   setApiKey(key, baseUrl) {
     // The plain copy goes at once, whatever the protected write does.
@@ -72,11 +75,12 @@ feedClient(useSessionStore.getState());
 useSessionStore.subscribe(feedClient);
 
 /**
- * Loads the stored session before the first render. A plain key left in the
- * settings store from an older build is still honoured; the next
- * `setApiKey` moves it into protected storage.
+ * Loads the stored session; `restoring` holds from the call until it is
+ * known. A plain key left in the settings store from an older build is
+ * still honoured; the next `setApiKey` moves it into protected storage.
  */
 export async function initSessionStore(): Promise<void> {
+  useSessionStore.setState({ restoring: true });
   let stored: string | null = null;
   try {
     stored = await secretStore.get(API_KEY_KEY);
@@ -89,5 +93,6 @@ export async function initSessionStore(): Promise<void> {
     gatewayUrl: localSettings.getItem(GATEWAY_URL_KEY) || defaultGatewayUrl(),
     isAuthenticated: Boolean(apiKey),
     user: null,
+    restoring: false,
   });
 }

@@ -2,9 +2,8 @@
 // into one tab that is reused while it is open.
 import { History } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab, useTabsStore } from "../../app/tabs-store";
-import { ActivityView } from "./views/ActivityView";
-import "./views/activity.css";
 
 export function openActivity(): void {
   const tabs = useTabsStore.getState();
@@ -16,7 +15,7 @@ export function openActivity(): void {
 export function register(): void {
   registerFeature({
     nav: [{ label: "Activity", icon: History, open: openActivity }],
-    views: { activity: ActivityView },
+    views: { activity: lazyNamed(() => import("./views/ActivityView"), "ActivityView") },
     menus: { view: [{ label: "Activity", onSelect: openActivity }] },
   });
 }

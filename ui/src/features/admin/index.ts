@@ -2,8 +2,8 @@
 // governance (data-loss rules, budget, keys) and the audit.
 import { Server } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { AdminView } from "./views/AdminView";
 
 const open = () => openTab("admin", "Gateway Admin");
 
@@ -12,7 +12,7 @@ export { session } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Gateway Admin", icon: Server, open }],
-    views: { admin: AdminView },
+    views: { admin: lazyNamed(() => import("./views/AdminView"), "AdminView") },
     menus: { view: [{ label: "Gateway Admin", onSelect: open }] },
   });
 }

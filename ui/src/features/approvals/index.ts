@@ -1,8 +1,8 @@
 // Approvals: the reviewer's queue of gated run output, with QA reviews.
 import { ShieldCheck } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { ApprovalsView } from "./views/ApprovalsView";
 
 const open = () => openTab("approvals", "Approvals");
 
@@ -11,6 +11,6 @@ export { approvals, type GateFilter, type ReviewFilter } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Approvals", icon: ShieldCheck, open }],
-    views: { approvals: ApprovalsView },
+    views: { approvals: lazyNamed(() => import("./views/ApprovalsView"), "ApprovalsView") },
   });
 }

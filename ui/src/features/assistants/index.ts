@@ -3,26 +3,13 @@
 // Gateway id.
 import { Bot } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { retargetTabs } from "../../app/tabs-store";
 import { useAssistants } from "./store";
-import { AssistantEditor } from "./views/AssistantEditor";
-import { AssistantNavList } from "./views/AssistantNavList";
-import { RunNotices } from "./views/RunNotices";
-import "./views/editors.css";
 
 export { assistants } from "./api";
 export type { Assistant, NewAssistant, TriggerConfig } from "./records";
 export { createAssistantStore, restoreWebhookSecrets, useAssistants } from "./store";
-export { EditorNavList } from "./views/EditorNavList";
-export { useRunNow } from "./views/use-run-now";
-export {
-  Card as EditorCard,
-  EditorHeader,
-  RunDot,
-  RunResultCard,
-  ToolToggles,
-  toggled,
-} from "./views/parts";
 
 /** Keeps the tabs that edit a new assistant on it once the Gateway gives it an id. Returns the unsubscribe. */
 export function followAssistantTabs(store = useAssistants): () => void {
@@ -32,8 +19,14 @@ export function followAssistantTabs(store = useAssistants): () => void {
 export function register(): void {
   followAssistantTabs();
   registerFeature({
-    nav: [{ label: "Assistants", icon: Bot, section: AssistantNavList }],
-    views: { assistant: AssistantEditor },
-    overlays: [RunNotices],
+    nav: [
+      {
+        label: "Assistants",
+        icon: Bot,
+        section: lazyNamed(() => import("./views/AssistantNavList"), "AssistantNavList"),
+      },
+    ],
+    views: { assistant: lazyNamed(() => import("./views/AssistantEditor"), "AssistantEditor") },
+    overlays: [lazyNamed(() => import("./views/RunNotices"), "RunNotices")],
   });
 }

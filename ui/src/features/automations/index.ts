@@ -1,14 +1,13 @@
 // Automations: the editor tab; the "Engines" feature lists them in the
 // navigation. Tabs that edit a new one follow it to its Gateway id.
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { retargetTabs } from "../../app/tabs-store";
 import { useAutomations } from "./store";
-import { AutomationEditor } from "./views/AutomationEditor";
 
 export { automations, executions, type ExecutionRow } from "./api";
 export type { Automation, Channel, NewAutomation } from "./records";
 export { createAutomationStore, useAutomations } from "./store";
-export { AutomationNavList } from "./views/AutomationNavList";
 
 /** Keeps the tabs that edit a new automation on it once the Gateway gives it an id. Returns the unsubscribe. */
 export function followAutomationTabs(store = useAutomations): () => void {
@@ -17,5 +16,7 @@ export function followAutomationTabs(store = useAutomations): () => void {
 
 export function register(): void {
   followAutomationTabs();
-  registerFeature({ views: { automation: AutomationEditor } });
+  registerFeature({
+    views: { automation: lazyNamed(() => import("./views/AutomationEditor"), "AutomationEditor") },
+  });
 }

@@ -2,13 +2,12 @@
 // status bar.
 import { MessageSquare } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab, useTabsStore } from "../../app/tabs-store";
 import { focusComposer } from "./composer-focus";
 import { bindSkillTabs } from "./skill-tabs";
 import { useChatStore } from "./use-chat-store";
-import { ChatPanel } from "./views/ChatPanel";
 import { ChatStatus } from "./views/ChatStatus";
-import { RecentConversations } from "./views/RecentConversations";
 
 export { useChatStore };
 
@@ -31,8 +30,8 @@ export function register(): void {
       ],
       view: [{ label: "Focus Message Box", hint: "Ctrl+L", onSelect: focusComposer }],
     },
-    panel: ChatPanel,
-    homeSections: [RecentConversations],
+    panel: lazyNamed(() => import("./views/ChatPanel"), "ChatPanel"),
+    homeSections: [lazyNamed(() => import("./views/RecentConversations"), "RecentConversations")],
     statusItems: [ChatStatus],
   });
 }

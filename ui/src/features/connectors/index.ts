@@ -2,31 +2,30 @@
 // started at sign-in and stopped when the document goes away.
 import { Plug } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { loadLibrary } from "../library";
 import { useTools } from "../tools";
 import { followToolIds } from "./follow-tool-ids";
 import { mcpManager } from "./mcp-manager";
 import { startConnectedServers, stopAllServers } from "./startup";
-import { ConnectorNavList } from "./views/ConnectorNavList";
-import { ConnectorsView } from "./views/ConnectorsView";
-import "./views/connectors.css";
 
 export { writeConnection } from "./connection-store";
 export { isNetworkKind } from "./kinds";
 export { mcpManager } from "./mcp-manager";
 export { saveNetworkConnector, type PendingRecord } from "./network-connector";
-export {
-  ConnectorDialog,
-  type CatalogueEntry,
-  type CatalogueEnvVar,
-  type ConnectorSaveValues,
-} from "./views/ConnectorDialog";
+export type { CatalogueEntry, CatalogueEnvVar, ConnectorSaveValues } from "./views/ConnectorDialog";
 
 export function register(): void {
   followToolIds();
   registerFeature({
-    nav: [{ label: "Connectors", icon: Plug, section: ConnectorNavList }],
-    views: { tools: ConnectorsView },
+    nav: [
+      {
+        label: "Connectors",
+        icon: Plug,
+        section: lazyNamed(() => import("./views/ConnectorNavList"), "ConnectorNavList"),
+      },
+    ],
+    views: { tools: lazyNamed(() => import("./views/ConnectorsView"), "ConnectorsView") },
     homeCards: [
       {
         title: "Connect tools",

@@ -1,9 +1,8 @@
 // Dado Daved, the guide: skill recommendations by the user's role.
 import { Compass } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { GuideView } from "./views/GuideView";
-import "./views/guide.css";
 
 const open = () => openTab("guide", "Dado Daved");
 
@@ -11,6 +10,6 @@ export function register(): void {
   registerFeature({
     nav: [{ label: "Dado Daved", icon: Compass, open }],
     menus: { help: [{ label: "Dado Daved", onSelect: open }] },
-    views: { guide: GuideView },
+    views: { guide: lazyNamed(() => import("./views/GuideView"), "GuideView") },
   });
 }

@@ -1,13 +1,17 @@
 // Saved links in the navigation, each opened as a web tab.
 import { Link2 } from "lucide-react";
 import { registerFeature } from "../../app/registry";
-import { LinksNavList } from "./views/LinksNavList";
-import { WebTab } from "./views/WebTab";
-import "./views/links.css";
+import { lazyNamed } from "../../components";
 
 export function register(): void {
   registerFeature({
-    nav: [{ label: "Links", icon: Link2, section: LinksNavList }],
-    webTab: WebTab,
+    nav: [
+      {
+        label: "Links",
+        icon: Link2,
+        section: lazyNamed(() => import("./views/LinksNavList"), "LinksNavList"),
+      },
+    ],
+    webTab: lazyNamed(() => import("./views/WebTab"), "WebTab"),
   });
 }

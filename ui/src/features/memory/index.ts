@@ -2,9 +2,8 @@
 // local memory store the Dado Daved reads.
 import { Brain } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { MemoryView } from "./views/MemoryView";
-import "./views/memory.css";
 
 const open = () => openTab("memory", "Memory");
 
@@ -16,11 +15,10 @@ export {
   type MemoryFilter,
 } from "./api";
 export { createLocalMemoryStore, useLocalMemory, type LocalMemoryItem } from "./store";
-export { EntityMemoryList } from "./views/EntityMemoryList";
 
 export function register(): void {
   registerFeature({
     nav: [{ label: "Memory", icon: Brain, open }],
-    views: { memory: MemoryView },
+    views: { memory: lazyNamed(() => import("./views/MemoryView"), "MemoryView") },
   });
 }

@@ -1,9 +1,8 @@
 // Skills: the library's reusable system prompts, listed, edited and used in a chat.
 import { Sparkles } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { SkillsView } from "./views/SkillsView";
-import "./views/skills.css";
 
 const open = () => openTab("skill", "Skills");
 
@@ -16,7 +15,7 @@ export { createSkillStore, publishSkill, useSkills } from "./store";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Skills", icon: Sparkles, open }],
-    views: { skill: SkillsView },
+    views: { skill: lazyNamed(() => import("./views/SkillsView"), "SkillsView") },
     menus: { view: [{ label: "Skills", onSelect: open }] },
     homeCards: [
       {

@@ -2,9 +2,8 @@
 // workspace, with skills shared as Markdown files.
 import { Store } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { VuzuzeView } from "./views/VuzuzeView";
-import "./views/vuzuze.css";
 
 const open = () => openTab("marketplace", "Vuzuze");
 
@@ -13,7 +12,7 @@ export { marketplace, skillMarketplace, type MarketplaceFilter } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Vuzuze", icon: Store, open }],
-    views: { marketplace: VuzuzeView },
+    views: { marketplace: lazyNamed(() => import("./views/VuzuzeView"), "VuzuzeView") },
     menus: { view: [{ label: "Vuzuze", onSelect: open }] },
     homeCards: [
       {

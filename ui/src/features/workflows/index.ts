@@ -2,9 +2,8 @@
 // show the list, one workflow with its editor and run history, or a new one.
 import { Workflow } from "lucide-react";
 import { registerFeature } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { openTab } from "../../app/tabs-store";
-import { WorkflowView } from "./views/WorkflowView";
-import "./views/workflows.css";
 
 const open = () => openTab("workflow", "Workflows", { list: true });
 
@@ -13,6 +12,6 @@ export { workflows } from "./api";
 export function register(): void {
   registerFeature({
     nav: [{ label: "Workflows", icon: Workflow, open }],
-    views: { workflow: WorkflowView },
+    views: { workflow: lazyNamed(() => import("./views/WorkflowView"), "WorkflowView") },
   });
 }

@@ -1,15 +1,16 @@
 // The workspace (tenant) the key belongs to: its identity card in Settings,
 // the user's workspace profile and the tenant's institutional context.
 import { registerFeature } from "../../app/registry";
-import { InstitutionalContextCard } from "./views/InstitutionalContextCard";
-import "./views/knowledge.css";
-import { WorkspaceIdentityCard } from "./views/WorkspaceIdentityCard";
-import { WorkspaceProfileCard } from "./views/WorkspaceProfileCard";
+import { lazyNamed } from "../../components";
 
 export { tenant, workspaceProfiles, type Tenant, type WorkspaceProfile } from "./api";
 
 export function register(): void {
   registerFeature({
-    settingsCards: [WorkspaceIdentityCard, WorkspaceProfileCard, InstitutionalContextCard],
+    settingsCards: [
+      lazyNamed(() => import("./views/WorkspaceIdentityCard"), "WorkspaceIdentityCard"),
+      lazyNamed(() => import("./views/WorkspaceProfileCard"), "WorkspaceProfileCard"),
+      lazyNamed(() => import("./views/InstitutionalContextCard"), "InstitutionalContextCard"),
+    ],
   });
 }

@@ -1,7 +1,7 @@
 import { createElement } from "react";
 import { useRegistry } from "../../app/registry";
 import { useTabsStore } from "../../app/tabs-store";
-import { Card } from "../../components";
+import { Card, LazySlot } from "../../components";
 import { ProductMark } from "../brand";
 import "./home.css";
 
@@ -29,7 +29,7 @@ export function HomeView() {
           </Card>
         ))}
       </div>
-      {sections.map((section, i) => createElement(section, { key: i }))}
+      <LazySlot>{sections.map((section, i) => createElement(section, { key: i }))}</LazySlot>
     </div>
   );
 }

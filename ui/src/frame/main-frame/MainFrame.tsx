@@ -1,4 +1,5 @@
 import { createElement, useState } from "react";
+import { LazySlot } from "../../components";
 import { TabBar } from "../tabs/TabBar";
 import { TabHost } from "../tabs/TabHost";
 import { useRegistry } from "../../app/registry";
@@ -22,13 +23,13 @@ export function MainFrame() {
         <main className="zl-main">
           <TabBar />
           <TabHost />
-          {Panel && createElement(Panel)}
+          <LazySlot>{Panel && createElement(Panel)}</LazySlot>
         </main>
       </div>
       <StatusBar />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
       <UndoNotice />
-      {overlays.map((overlay, i) => createElement(overlay, { key: i }))}
+      <LazySlot>{overlays.map((overlay, i) => createElement(overlay, { key: i }))}</LazySlot>
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronRight, Pin, PinOff, Settings } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useRegistry } from "../../app/registry";
-import { useCover, useDismiss } from "../../components";
+import { LazySlot, useCover, useDismiss } from "../../components";
 import { openTab } from "../../app/tabs-store";
 import { localSettings } from "../../platform/settings/local-settings";
 import { useSearchStore } from "../search-store";
@@ -106,7 +106,9 @@ export function Navigation() {
                 </button>
                 {open && isExpanded && Section && (
                   <div className="zl-nav-list">
-                    <Section filter={query} />
+                    <LazySlot>
+                      <Section filter={query} />
+                    </LazySlot>
                   </div>
                 )}
               </div>

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { Button, Card, Input, Select } from "../../components";
+import { Button, Card, Input, LazySlot, Select } from "../../components";
 import { APP_VERSION, defaultGatewayUrl, MAKER_WEB_ADDRESS } from "../defaults";
 import { usePreferencesStore, type Theme } from "../../app/preferences-store";
 import { useSessionStore } from "../session-store";
@@ -17,9 +17,11 @@ export function SettingsView() {
         <GatewayConnectionCard />
         <AppearanceCard />
         <SecretsCard />
-        {registeredCards.map((Extra, i) => (
-          <Extra key={i} />
-        ))}
+        <LazySlot>
+          {registeredCards.map((Extra, i) => (
+            <Extra key={i} />
+          ))}
+        </LazySlot>
         <Card>
           <h2 className="zl-card-title">About</h2>
           <p className="zl-about-line">Zenlark v{APP_VERSION}</p>

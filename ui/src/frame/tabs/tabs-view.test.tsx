@@ -3,7 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { usePreferencesStore } from "../../app/preferences-store";
 import { useTabsStore, type Tab } from "../../app/tabs-store";
-import { EMPTY_REGISTRY, registerFeature, useRegistry } from "../../app/registry";
+import { EMPTY_REGISTRY, registerFeature, useRegistry, type TabView } from "../../app/registry";
+import { lazyNamed } from "../../components";
 import { TabBar } from "./TabBar";
 import { TabHost } from "./TabHost";
 
@@ -142,12 +143,30 @@ test("a view that throws shows the error in its own tab only, and Reload Tab dra
 });
 
 test.each([
-  ["no tab has the active id", "missing", "No tab selected"],
-  ["a type nobody registered", "x", "Unknown tab type"],
-])("tab host: %s", (_name, active, text) => {
+  ["no tab has the active id", "missing", false, "No tab selected"],
+  ["a type nobody registered", "x", false, "Unknown tab type"],
+  ["a type not registered while features still arrive", "x", true, "Loading"],
+])("tab host: %s", (_name, active, registering, text) => {
+  useRegistry.setState({ registering });
   useTabsStore.setState({ tabs: [chat, tab("x", "nobody")], activeTabId: active });
   render(<TabHost />);
-  expect(screen.getByText(text)).toBeTruthy();
+  // The placeholder is a status without text; the others are text.
+  expect(screen.queryByText(text) ?? screen.queryByRole("status", { name: text })).toBeTruthy();
+});
+
+test("a lazy view holds its place while it loads, is fetched once, and shows when it arrives", async () => {
+  let arrive!: (module: { LateView: TabView }) => void;
+  const load = vi.fn(() => new Promise<{ LateView: TabView }>((resolve) => (arrive = resolve)));
+  const LateView = lazyNamed(load, "LateView");
+  LateView.preload();
+  registerFeature({ views: { late: LateView } });
+  useTabsStore.setState({ tabs: [chat, tab("l", "late")], activeTabId: "l" });
+  render(<TabHost />);
+  expect(screen.getByRole("status", { name: "Loading" })).toBeTruthy();
+  await act(async () => arrive({ LateView: ({ tab }) => <p>late view {tab.id}</p> }));
+  expect(await screen.findByText("late view l")).toBeTruthy();
+  expect(screen.queryByRole("status")).toBeNull();
+  expect(load).toHaveBeenCalledTimes(1);
 });
 
 test("web tabs live for every open web tab, active or not, and go when the tab closes", () => {

@@ -4,6 +4,7 @@ import { loadActivity } from "../load";
 import { grouped, shownRows, totals, type ActivityRow, type KindFilter } from "../rows";
 import { ActivityPanel } from "./ActivityPanel";
 import { ActivityTable } from "./ActivityTable";
+import "./activity.css";
 
 const REFRESH_MS = 15000;
 

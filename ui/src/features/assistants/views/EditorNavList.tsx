@@ -1,5 +1,6 @@
 import { Plus, X } from "lucide-react";
 import { openTab } from "../../../app/tabs-store";
+import "./editors.css";
 
 export interface EditorNavRow {
   id: string;

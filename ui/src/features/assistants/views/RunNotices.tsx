@@ -1,4 +1,5 @@
 import { useRunNotices } from "../run-notices";
+import "./editors.css";
 
 /** The in-window notices of runs that ended out of view. */
 export function RunNotices() {

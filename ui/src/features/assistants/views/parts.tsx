@@ -3,6 +3,7 @@ import { Check } from "lucide-react";
 import { Badge, Button } from "../../../components";
 import { useTools } from "../../tools";
 import { usageText, type RunResult } from "../run-result";
+import "./editors.css";
 
 function StatusSwitch({
   status,

@@ -11,7 +11,7 @@ import {
   useRunNow,
   ToolToggles,
   toggled,
-} from "../../assistants";
+} from "../../assistants/views";
 import { useTools } from "../../tools";
 import { automations } from "../api";
 import type { Automation } from "../records";

@@ -1,4 +1,4 @@
-import { EditorNavList } from "../../assistants";
+import { EditorNavList } from "../../assistants/views";
 import { scheduleLine } from "../schedule";
 import { useAutomations } from "../store";
 

@@ -344,7 +344,8 @@ describe("messages", () => {
     expect(screen.getByText("[Document loaded: a.md (1.0 KB)]").className).toBe("zl-chat-note");
     expect(screen.getByText("**not markdown**")).toBeTruthy();
     expect(screen.getByText("Tool Result — Error")).toBeTruthy();
-    expect(screen.getByText("bold").tagName).toBe("STRONG");
+    // Markdown loads with the first reply drawn.
+    expect((await screen.findByText("bold")).tagName).toBe("STRONG");
     expect(screen.getByText("<b>raw</b>", { exact: false })).toBeTruthy();
     expect(screen.getByRole("status", { name: "Waiting for the reply" })).toBeTruthy();
 

@@ -3,7 +3,7 @@ import type { ChatStore } from "../chat-store";
 import { ChatHeader } from "./ChatHeader";
 import { Composer } from "./Composer";
 import { ContextPreviewDialog } from "./ContextPreviewDialog";
-import { MessageItem } from "./MessageItem";
+import { MarkdownView, MessageItem } from "./MessageItem";
 import { usePanelHeight } from "./ResizeStrip";
 import { loadDocument } from "../document-loader";
 import { useChatServices } from "../services";
@@ -148,6 +148,7 @@ export function ChatPanel() {
   const [preview, setPreview] = useState<ContextPreview | null>(null);
   const [previewLoading, setPreviewLoading] = useState(false);
   const { height, strip } = usePanelHeight();
+  useEffect(() => MarkdownView.preload(), []);
 
   const attach = (file: File) => {
     loadDocument(file, store).catch((error: unknown) =>

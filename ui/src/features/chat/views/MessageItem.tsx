@@ -1,10 +1,15 @@
 import { Wrench } from "lucide-react";
 import { memo, useEffect, useState } from "react";
+import { LazySlot, lazyNamed } from "../../../components";
 import { relativeTime } from "../../../components/relative-time";
-import { MarkdownView } from "./MarkdownView";
 import { ToolCallCard } from "./ToolCallCard";
 import { useChatServices } from "../services";
 import type { Message } from "../types";
+
+// The Markdown stack (parser, sanitiser, highlighter) stays out of the
+// start; the panel asks for it once it is drawn, and a reply drawn before it
+// arrives shows as plain text meanwhile.
+export const MarkdownView = lazyNamed(() => import("./MarkdownView"), "MarkdownView");
 
 const ASSISTANT_LETTER = "Zenlark".charAt(0).toUpperCase();
 
@@ -100,6 +105,7 @@ function FailureNote({ message }: { message: Message }) {
 function BubbleItem({ message }: { message: Message }) {
   const isUser = message.role === "user";
   const waiting = message.isStreaming === true && message.content === "";
+  const plain = <p className="zl-chat-plain">{message.content}</p>;
   return (
     <div className={`zl-chat-row${isUser ? " zl-chat-row-user" : ""}`}>
       <span
@@ -117,9 +123,12 @@ function BubbleItem({ message }: { message: Message }) {
         {waiting ? (
           <Dots />
         ) : isUser ? (
-          <p className="zl-chat-plain">{message.content}</p>
+          plain
         ) : (
-          <MarkdownView source={message.content} />
+          // Plain text until the Markdown view arrives, and for good if it cannot.
+          <LazySlot loading={plain} failed={plain}>
+            <MarkdownView source={message.content} />
+          </LazySlot>
         )}
         {message.stopped && <span className="zl-chat-stopped">stopped</span>}
         {message.failure && <FailureNote message={message} />}

@@ -7,6 +7,7 @@ import { mcpManager } from "../mcp-manager";
 import { isServerUrl } from "../network-connector";
 import { LetterTile } from "./LetterTile";
 import { NetworkFields } from "./NetworkFields";
+import "./connectors.css";
 
 export interface CatalogueEnvVar {
   name: string;

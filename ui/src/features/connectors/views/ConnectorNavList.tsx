@@ -8,6 +8,7 @@ import type { ServerStatus } from "../mcp-session";
 import { AddConnectorDialog } from "./AddConnectorDialog";
 import { LetterTile } from "./LetterTile";
 import { removeConnector } from "../remove-connector";
+import "./connectors.css";
 
 const DOT_CLASS: Record<ServerStatus, string> = {
   ready: "zl-conn-dot-ready",

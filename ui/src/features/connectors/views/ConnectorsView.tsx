@@ -12,6 +12,7 @@ import { LetterTile } from "./LetterTile";
 import { removeConnector } from "../remove-connector";
 import { errorText } from "../../../platform/error-text";
 import { hasBridge } from "../../../platform/bridge/bridge";
+import "./connectors.css";
 
 export const NEEDS_DESKTOP = "Local tools need the Zenlark desktop app";
 

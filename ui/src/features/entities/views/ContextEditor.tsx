@@ -3,6 +3,7 @@ import { Button, localDateTime } from "../../../components";
 import { context as contextApi } from "../api";
 import { ContextAreas } from "./ContextAreas";
 import { useContextLayer } from "./use-context-layer";
+import "./entities.css";
 
 const AREAS = [
   {

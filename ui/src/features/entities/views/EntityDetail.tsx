@@ -2,7 +2,7 @@ import { Building2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Badge, EmptyState, PageHeader } from "../../../components";
 import { errorText } from "../../../platform/error-text";
-import { EntityMemoryList } from "../../memory";
+import { EntityMemoryList } from "../../memory/views";
 import { entities as entitiesApi, type Entity } from "../api";
 import { ContextEditor } from "./ContextEditor";
 import { FieldEditor } from "./FieldEditor";

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { openTab } from "../../../app/tabs-store";
 import { entities as entitiesApi, type Entity } from "../api";
+import "./entities.css";
 
 const LOADED = 20;
 const SHOWN = 15;

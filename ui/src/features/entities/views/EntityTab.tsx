@@ -1,6 +1,7 @@
 import type { Tab } from "../../../app/tabs-store";
 import { EntityDetail } from "./EntityDetail";
 import { EntityOverview } from "./EntityOverview";
+import "./entities.css";
 
 /** An "entity" tab: the overview when its data says so, else one entity's detail. */
 export function EntityTab({ tab }: { tab: Tab }) {

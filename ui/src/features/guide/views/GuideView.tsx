@@ -6,6 +6,7 @@ import { useLocalMemory } from "../../memory";
 import { useSkills, type Skill } from "../../skills";
 import { useTools } from "../../tools";
 import { installedSkill, isInstalled, RECOMMENDATIONS, ROLES, TEMPLATES } from "../catalogue";
+import "./guide.css";
 
 const INSTALLING_MS = 500;
 

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Button, Input, Modal } from "../../../components";
 import { useLinks } from "../store";
+import "./links.css";
 
 /** Kept mounted while closed, so "Cancel" keeps what was typed. */
 export function AddLinkDialog({ open, onClose }: { open: boolean; onClose(): void }) {

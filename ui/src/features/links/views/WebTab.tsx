@@ -9,6 +9,7 @@ import {
   type ChildWebview,
   type WebTabPhase,
 } from "../child-webview";
+import "./links.css";
 
 type Props = ComponentProps<WebTabView>;
 

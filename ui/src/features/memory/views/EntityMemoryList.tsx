@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { EmptyState, localDateTime } from "../../../components";
 import { memory, type MemoryEntry } from "../api";
 import { textList } from "../../../platform/gateway/fields";
+import "./memory.css";
 
 /** One entity's curated memory, read-only. Key it by the entity id. */
 export function EntityMemoryList({ entityId }: { entityId: string }) {

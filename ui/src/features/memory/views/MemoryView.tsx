@@ -15,6 +15,7 @@ import { SCOPES } from "../records";
 import { CreateEntryForm } from "./CreateEntryForm";
 import { EntryEditor } from "./EntryEditor";
 import { EventTable } from "./EventTable";
+import "./memory.css";
 
 type Mode = "entries" | "events";
 

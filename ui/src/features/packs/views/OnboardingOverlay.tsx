@@ -2,6 +2,7 @@ import { Button } from "../../../components";
 import { primaryDisabled, primaryLabel, STEPS } from "../onboarding/steps";
 import { dismissOnboarding, nextStep, useOnboarding } from "../onboarding/store";
 import { StepContent } from "./OnboardingSteps";
+import "./onboarding.css";
 
 /** The first-run walk-through, above the frame below the title bar while it is shown. */
 export function OnboardingOverlay() {

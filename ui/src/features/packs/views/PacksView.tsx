@@ -3,6 +3,7 @@ import { Button, Card, downloadText, useAction } from "../../../components";
 import { packs, type InstallReply } from "../api";
 import { resultLines } from "../install-result";
 import { parsePackText, previewOf, type Pack } from "../pack-text";
+import "./packs.css";
 
 const PLACEHOLDER = `{
   "spec": "zenlark-pack/v1",

@@ -7,6 +7,7 @@ import { matchesNameOrCategory } from "../search";
 import { useSkills } from "../store";
 import { SkillCard } from "./SkillCard";
 import { SkillDialog, type SkillFields } from "./SkillDialog";
+import "./skills.css";
 
 type Editing = { skill: Skill | null } | null;
 

@@ -1,6 +1,7 @@
 import { useRef, useState } from "react";
 import { SearchInput } from "../../../components";
-import { ConnectorDialog, isNetworkKind, type CatalogueEntry } from "../../connectors";
+import { isNetworkKind, type CatalogueEntry } from "../../connectors";
+import { ConnectorDialog } from "../../connectors/views";
 import { matchesNameOrCategory, useSkills } from "../../skills";
 import { useTools } from "../../tools";
 import { addCatalogueServer } from "../add-server";
@@ -9,6 +10,7 @@ import { useServerCatalogue } from "../use-server-catalogue";
 import { ServerCard } from "./ServerCard";
 import { SkillFileButtons } from "./SkillFileButtons";
 import { TemplateCard } from "./TemplateCard";
+import "./vuzuze.css";
 
 type Shelf = "servers" | "skills";
 

@@ -2,6 +2,7 @@ import type { Tab } from "../../../app/tabs-store";
 import { NewWorkflow } from "./NewWorkflow";
 import { WorkflowDetail } from "./WorkflowDetail";
 import { WorkflowList } from "./WorkflowList";
+import "./workflows.css";
 
 /** Tab type "workflow": the list, one workflow, or a new one, by the tab's data. */
 export function WorkflowView({ tab }: { tab: Tab }) {

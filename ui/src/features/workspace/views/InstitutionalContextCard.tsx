@@ -1,10 +1,7 @@
 import { Button, Card, localDateTime } from "../../../components";
-import {
-  ContextAreas,
-  context as contextApi,
-  useContextLayer,
-  type ContextTexts,
-} from "../../entities";
+import { context as contextApi } from "../../entities";
+import { ContextAreas, useContextLayer, type ContextTexts } from "../../entities/views";
+import "./knowledge.css";
 
 const AREAS = [
   {

@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { Badge, Card } from "../../../components";
 import { tenant as tenantApi, type Tenant } from "../api";
 import { ADMIN_PORTAL_URL, DEFAULT_WEB_APP_URL, TENANT_DOMAIN } from "../addresses";
+import "./knowledge.css";
 
 /** The Settings card of the current tenant; left out when the Gateway cannot say. */
 export function WorkspaceIdentityCard() {

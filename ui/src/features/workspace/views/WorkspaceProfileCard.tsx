@@ -3,6 +3,7 @@ import { Button, Card, useFlash } from "../../../components";
 import { textList } from "../../../platform/gateway/fields";
 import { workspaceProfiles, type WorkspaceProfile } from "../api";
 import { ProfileEditor } from "./ProfileEditor";
+import "./knowledge.css";
 
 /** What the editor is open for: a new profile, or one profile. */
 type Editing = { profile: WorkspaceProfile | null } | null;
